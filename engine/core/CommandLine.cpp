@@ -116,7 +116,15 @@ std::string CommandLine::fromArgv(int argc, const char* const* argv) {
     if (!argv[i]) continue;
     const std::string_view arg(argv[i]);
     if (!text.empty()) text += ' ';
-    if (arg.find_first_of(" \t") != std::string_view::npos) {
+    const std::size_t blank = arg.find_first_of(" \t");
+    const std::size_t eq = arg.find('=');
+    if (blank != std::string_view::npos && eq != std::string_view::npos && eq < blank) {
+      // Key=value with blanks in the value: quote the value so parseValue reads it whole.
+      text += arg.substr(0, eq + 1);
+      text += '"';
+      text += arg.substr(eq + 1);
+      text += '"';
+    } else if (blank != std::string_view::npos) {
       text += '"';
       text += arg;
       text += '"';

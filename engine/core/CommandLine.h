@@ -27,9 +27,10 @@ class CommandLine {
   static void set(std::string text);
   // A copy of the process-wide command line text (empty until set).
   static std::string get();
-  // Builds the text from main()'s arguments: argv[1..] joined by single blanks, an argument
-  // holding a blank or tab wrapped in double quotes. Stores it as the process-wide text (like
-  // set()) and returns it.
+  // Builds the text from main()'s arguments: argv[1..] joined by single blanks; an argument
+  // holding a blank or tab is wrapped in double quotes, or, when it has the form key=value,
+  // only its value is (so parseValue finds the key and reads the whole value). Stores the text
+  // as the process-wide command line (like set()) and returns it.
   static std::string fromArgv(int argc, const char* const* argv);
 };
 
