@@ -1,0 +1,417 @@
+#include "engine/core/Config.h"
+
+#include <charconv>
+#include <limits>
+#include <mutex>
+#include <system_error>
+#include <unordered_map>
+
+#include "engine/core/Files.h"
+#include "engine/core/Log.h"
+#include "engine/core/Paths.h"
+#include "engine/core/Strings.h"
+
+namespace eng {
+
+namespace {
+
+bool isBlank(char c) {
+  return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
+}
+
+bool needsQuotes(std::string_view v) {
+  if (v.empty()) return false;
+  if (isBlank(v.front()) || isBlank(v.back()) || v.front() == '"' || v.back() == '"') return true;
+  for (char c : v) {
+    if (c == '\n' || c == '\r' || c == '\t') return true;
+  }
+  return false;
+}
+
+std::string quote(std::string_view v) {
+  std::string out = "\"";
+  for (char c : v) {
+    switch (c) {
+      case '\\':
+        out += "\\\\";
+        break;
+      case '"':
+        out += "\\\"";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      default:
+        out += c;
+    }
+  }
+  out += '"';
+  return out;
+}
+
+// The stored value of the text after "=" (already trimmed).
+std::string unquote(std::string_view v) {
+  if (v.size() < 2 || v.front() != '"' || v.back() != '"') return std::string(v);
+  std::string out;
+  const std::string_view in = v.substr(1, v.size() - 2);
+  for (std::size_t i = 0; i < in.size(); ++i) {
+    if (in[i] != '\\' || i + 1 == in.size()) {
+      out += in[i];
+      continue;
+    }
+    const char n = in[++i];
+    switch (n) {
+      case '\\':
+        out += '\\';
+        break;
+      case '"':
+        out += '"';
+        break;
+      case 'n':
+        out += '\n';
+        break;
+      case 'r':
+        out += '\r';
+        break;
+      case 't':
+        out += '\t';
+        break;
+      default:
+        out += '\\';
+        out += n;
+    }
+  }
+  return out;
+}
+
+// Whole-text parse of a number with from_chars (locale-independent); blanks around and a
+// leading "+" are allowed.
+template <class T>
+bool fromCharsWhole(std::string_view text, T& out) {
+  std::string t = trim(text);
+  std::string_view v(t);
+  if (!v.empty() && v.front() == '+') v.remove_prefix(1);
+  if (v.empty() || v.front() == '+') return false;
+  if constexpr (std::is_unsigned_v<T>) {
+    if (v.front() == '-') return false;
+  }
+  T value{};
+  const auto r = std::from_chars(v.data(), v.data() + v.size(), value);
+  if (r.ec != std::errc() || r.ptr != v.data() + v.size()) return false;
+  out = value;
+  return true;
+}
+
+template <class T>
+std::string floatText(T v) {
+  char buf[512];
+  auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, 6);
+  if (r.ec == std::errc()) {
+    T back{};
+    std::from_chars(buf, r.ptr, back);
+    if (back == v) return std::string(buf, r.ptr);
+  }
+  r = std::to_chars(buf, buf + sizeof buf, v);  // shortest text that reads back exactly
+  return std::string(buf, r.ptr);
+}
+
+}  // namespace
+
+// ---- IniFile ----
+
+void IniFile::parse(std::string_view text) {
+  sections_.clear();
+  if (startsWith(text, "\xEF\xBB\xBF")) text.remove_prefix(3);
+  CiMap<std::string>* current = nullptr;
+  std::size_t pos = 0;
+  while (pos <= text.size()) {
+    std::size_t end = text.find('\n', pos);
+    if (end == std::string_view::npos) end = text.size();
+    const std::string line = trim(text.substr(pos, end - pos));
+    pos = end + 1;
+    if (line.empty() || line[0] == ';' || line[0] == '#') continue;
+    if (line[0] == '[') {
+      if (line.back() == ']' && line.size() > 2) {
+        const std::string name = trim(std::string_view(line).substr(1, line.size() - 2));
+        current = sections_.find(name);
+        if (!current) current = &sections_.put(name, CiMap<std::string>());
+      } else {
+        current = nullptr;  // keys below a broken header belong to no known section
+      }
+      continue;
+    }
+    const std::size_t eq = line.find('=');
+    if (eq == std::string::npos || !current) continue;
+    const std::string key = trim(std::string_view(line).substr(0, eq));
+    if (key.empty()) continue;
+    current->put(key, unquote(trim(std::string_view(line).substr(eq + 1))));
+  }
+}
+
+bool IniFile::load(const std::string& path) {
+  std::string text;
+  if (!files::loadText(path, text)) {
+    sections_.clear();
+    return false;
+  }
+  parse(text);
+  return true;
+}
+
+std::string IniFile::serialize() const {
+  std::string out;
+  for (const auto& [name, keys] : sections_) {
+    if (!out.empty()) out += '\n';
+    out += '[' + name + "]\n";
+    for (const auto& [key, value] : keys) {
+      out += key;
+      out += '=';
+      out += needsQuotes(value) ? quote(value) : value;
+      out += '\n';
+    }
+  }
+  return out;
+}
+
+bool IniFile::save(const std::string& path) const {
+  return files::saveText(path, serialize());
+}
+
+const std::string* IniFile::get(std::string_view section, std::string_view key) const {
+  const CiMap<std::string>* s = sections_.find(section);
+  return s ? s->find(key) : nullptr;
+}
+
+void IniFile::set(std::string_view section, std::string_view key, std::string_view value) {
+  sections_[std::string(section)].put(std::string(key), std::string(value));
+}
+
+bool IniFile::remove(std::string_view section, std::string_view key) {
+  CiMap<std::string>* s = sections_.find(section);
+  return s && s->erase(key);
+}
+
+bool IniFile::removeSection(std::string_view section) {
+  return sections_.erase(section);
+}
+
+bool IniFile::hasSection(std::string_view section) const {
+  return sections_.contains(section);
+}
+
+std::vector<std::string> IniFile::sections() const {
+  return sections_.keys();
+}
+
+std::vector<std::string> IniFile::keys(std::string_view section) const {
+  const CiMap<std::string>* s = sections_.find(section);
+  return s ? s->keys() : std::vector<std::string>{};
+}
+
+// ---- value texts ----
+
+std::string configValueText(bool v) {
+  return v ? "True" : "False";
+}
+std::string configValueText(int32_t v) {
+  return std::to_string(v);
+}
+std::string configValueText(int64_t v) {
+  return std::to_string(v);
+}
+std::string configValueText(uint64_t v) {
+  return std::to_string(v);
+}
+std::string configValueText(float v) {
+  return floatText(v);
+}
+std::string configValueText(double v) {
+  return floatText(v);
+}
+std::string configValueText(const std::string& v) {
+  return v;
+}
+std::string configValueText(const DateTime& v) {
+  return v.toIniString();
+}
+
+bool parseConfigValue(std::string_view text, bool& out) {
+  const std::string t = trim(text);
+  if (iequals(t, "true") || t == "1") {
+    out = true;
+    return true;
+  }
+  if (iequals(t, "false") || t == "0") {
+    out = false;
+    return true;
+  }
+  return false;
+}
+
+bool parseConfigValue(std::string_view text, int32_t& out) {
+  return fromCharsWhole(text, out);
+}
+bool parseConfigValue(std::string_view text, int64_t& out) {
+  return fromCharsWhole(text, out);
+}
+bool parseConfigValue(std::string_view text, uint64_t& out) {
+  return fromCharsWhole(text, out);
+}
+bool parseConfigValue(std::string_view text, float& out) {
+  return fromCharsWhole(text, out);
+}
+bool parseConfigValue(std::string_view text, double& out) {
+  return fromCharsWhole(text, out);
+}
+
+bool parseConfigValue(std::string_view text, std::string& out) {
+  out = std::string(text);
+  return true;
+}
+
+bool parseConfigValue(std::string_view text, DateTime& out) {
+  return DateTime::parse(trim(text), out);
+}
+
+// ---- SettingsObject ----
+
+SettingsObject::SettingsObject(std::string configName, std::string section)
+    : configName_(std::move(configName)), section_(std::move(section)) {}
+
+std::string SettingsObject::defaultConfigPath() const {
+  return paths::projectConfigDir() + "Default" + configName_ + ".ini";
+}
+
+std::string SettingsObject::userConfigPath() const {
+  return paths::userConfigDir() + configName_ + ".ini";
+}
+
+void SettingsObject::add(std::string_view name, Target target) {
+  std::string text = std::visit([](auto* p) { return configValueText(*p); }, target);
+  properties_.push_back(Property{std::string(name), target, std::move(text)});
+}
+
+void SettingsObject::property(std::string_view name, bool* value) {
+  add(name, value);
+}
+void SettingsObject::property(std::string_view name, int32_t* value) {
+  add(name, value);
+}
+void SettingsObject::property(std::string_view name, int64_t* value) {
+  add(name, value);
+}
+void SettingsObject::property(std::string_view name, uint64_t* value) {
+  add(name, value);
+}
+void SettingsObject::property(std::string_view name, float* value) {
+  add(name, value);
+}
+void SettingsObject::property(std::string_view name, double* value) {
+  add(name, value);
+}
+void SettingsObject::property(std::string_view name, std::string* value) {
+  add(name, value);
+}
+void SettingsObject::property(std::string_view name, DateTime* value) {
+  add(name, value);
+}
+
+void SettingsObject::loadConfig() {
+  for (const std::string& path : {defaultConfigPath(), userConfigPath()}) {
+    IniFile ini;
+    if (!ini.load(path)) continue;
+    for (Property& p : properties_) {
+      const std::string* text = ini.get(section_, p.name);
+      if (!text) continue;
+      const bool ok =
+          std::visit([&](auto* target) { return parseConfigValue(*text, *target); }, p.target);
+      if (!ok) {
+        ZL_LOG(LogEngine, Warning, "Config value %s=%s in %s does not parse; it is ignored", p.name,
+               *text, path);
+      }
+    }
+  }
+}
+
+bool SettingsObject::saveConfig() {
+  IniFile defaults;
+  defaults.load(defaultConfigPath());
+  const std::string userPath = userConfigPath();
+  IniFile user;
+  if (files::exists(userPath) && !user.load(userPath)) {
+    ZL_LOG(LogEngine, Error, "Cannot read config %s; settings not saved", userPath);
+    return false;
+  }
+  for (const Property& p : properties_) {
+    std::string reference = p.codeDefault;
+    if (const std::string* shipped = defaults.get(section_, p.name)) {
+      std::visit(
+          [&](auto* target) {
+            auto value = *target;
+            if (parseConfigValue(*shipped, value)) reference = configValueText(value);
+          },
+          p.target);
+    }
+    const std::string current = std::visit([](auto* t) { return configValueText(*t); }, p.target);
+    if (current == reference) {
+      user.remove(section_, p.name);
+    } else {
+      user.set(section_, p.name, current);
+    }
+  }
+  if (user.hasSection(section_) && user.keys(section_).empty()) user.removeSection(section_);
+  if (!user.save(userPath)) {
+    ZL_LOG(LogEngine, Error, "Cannot write config %s", userPath);
+    return false;
+  }
+  return true;
+}
+
+// ---- default objects ----
+
+namespace {
+
+struct DefaultRegistry {
+  // Recursive: a settings constructor or load may ask for another class's default object.
+  std::recursive_mutex mutex;
+  std::unordered_map<std::type_index, std::unique_ptr<SettingsObject>> live;
+  std::vector<std::unique_ptr<SettingsObject>> retired;
+};
+
+DefaultRegistry& registry() {
+  static DefaultRegistry* r = new DefaultRegistry();  // never destroyed: safe at exit
+  return *r;
+}
+
+}  // namespace
+
+namespace detail {
+
+SettingsObject& settingsDefault(std::type_index type, std::unique_ptr<SettingsObject> (*make)()) {
+  DefaultRegistry& r = registry();
+  std::lock_guard lock(r.mutex);
+  auto it = r.live.find(type);
+  if (it != r.live.end()) return *it->second;
+  std::unique_ptr<SettingsObject> object = make();
+  object->loadConfig();
+  SettingsObject& ref = *object;
+  r.live.emplace(type, std::move(object));
+  return ref;
+}
+
+}  // namespace detail
+
+void resetAllSettingsDefaults() {
+  DefaultRegistry& r = registry();
+  std::lock_guard lock(r.mutex);
+  for (auto& [type, object] : r.live) r.retired.push_back(std::move(object));
+  r.live.clear();
+}
+
+}  // namespace eng
