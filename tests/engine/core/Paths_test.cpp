@@ -34,6 +34,9 @@ TEST(PathsJoin, SegmentsMeetWithOneSlash) {
       {{"/", "b"}, "/b"},
       {{"Packages", "Global", "WindowsNoEditor", "Trunk", "/"},
        "Packages/Global/WindowsNoEditor/Trunk/"},
+      {{"Trunk", "/", "NetSpeedTestFile.txt"}, "Trunk/NetSpeedTestFile.txt"},
+      {{"", "TempPath", "TempGameFiles"}, "TempPath/TempGameFiles"},  // empty game folder
+      {{"/pd/Launcher/Patch/", "VersionList.json"}, "/pd/Launcher/Patch/VersionList.json"},
       {{"https://cdn.example/base/", "Patches/x.pak"}, "https://cdn.example/base/Patches/x.pak"},
       {{"/root/ZelanLauncher/Saved/", "PersistentDownloadDir"},
        "/root/ZelanLauncher/Saved/PersistentDownloadDir"},
