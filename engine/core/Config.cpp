@@ -137,8 +137,12 @@ void IniFile::parse(std::string_view text) {
     pos = end + 1;
     if (line.empty() || line[0] == ';' || line[0] == '#') continue;
     if (line[0] == '[') {
-      if (line.back() == ']' && line.size() > 2) {
-        const std::string name = trim(std::string_view(line).substr(1, line.size() - 2));
+      // "[Name]", possibly followed by a comment; anything else is a broken header.
+      const std::size_t close = line.rfind(']');
+      const std::string name = close == std::string::npos
+                                   ? std::string()
+                                   : trim(std::string_view(line).substr(1, close - 1));
+      if (!name.empty()) {
         current = sections_.find(name);
         if (!current) current = &sections_.put(name, CiMap<std::string>());
       } else {

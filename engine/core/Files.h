@@ -56,7 +56,8 @@ std::vector<std::string> listFilesRecursive(const std::string& dir);
 
 // Moves a file or folder, creating the target's missing parent folders: a rename, or, across file
 // systems, a copy followed by removal of the source. With `replace` false an existing target makes
-// it fail; with `replace` true an existing target file is replaced (a folder in the way is not).
+// it fail; with `replace` true an existing target file is replaced (a non-empty folder in the way
+// makes it fail).
 bool move(const std::string& from, const std::string& to, bool replace = true);
 // Copies a regular file, creating the target's missing parent folders; the target is written
 // atomically like writeAtomic(). With `replace` false an existing target makes it fail.

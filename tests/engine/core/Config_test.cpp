@@ -100,7 +100,7 @@ TEST(IniFile, TolerantParserKeepsFileOrderAndIgnoresCase) {
       "A=3\r\n"
       "[Broken\r\n"
       "lost=1\r\n"
-      "[ Second ]\n"
+      "[ Second ] ; trailing comment\n"
       "quoted=\"  padded \\\"q\\\" \"\n"
       "[main]\n"
       "c=\n");
