@@ -28,17 +28,20 @@
 //
 // Threads: getMutableDefault<T>() may be called from any thread; the first call creates and
 // loads the one default object of T under a lock, and later calls return the same object.
-// loadConfig(), saveConfig() and every write of a property belong to the main thread. Worker
-// threads may read bool and number properties that the main thread changes only rarely, but a
-// std::string property is not safe to read while the main thread assigns it: an owner that
-// needs such a read on a worker thread publishes the value itself (copy under its own lock).
+// loadConfig(), saveConfig() and every write of a property belong to the main thread.
+// Properties are plain members: reading one on a worker thread while the main thread assigns it
+// is a data race, which matters most for std::string values (a torn read can crash). An owner
+// whose std::string property is read by worker threads publishes the value itself (for example
+// an immutable copy swapped under its own lock); the launcher does so for its one such property.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <typeindex>
+#include <typeinfo>
 #include <variant>
 #include <vector>
 
