@@ -1,6 +1,7 @@
 #include "engine/core/Strings.h"
 
 #include <cerrno>
+#include <charconv>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -148,12 +149,15 @@ bool parseInt64(std::string_view s, int64_t& out) {
 }
 
 bool parseDouble(std::string_view s, double& out) {
+  // from_chars ignores the process locale (a GUI toolkit may switch it to comma decimals).
   const std::string t = trim(s);
   if (t.empty()) return false;
-  errno = 0;
-  char* end = nullptr;
-  const double v = std::strtod(t.c_str(), &end);
-  if (errno != 0 || end != t.c_str() + t.size()) return false;
+  const char* b = t.c_str();
+  const char* e = b + t.size();
+  if (*b == '+') ++b;
+  double v = 0;
+  const auto r = std::from_chars(b, e, v);
+  if (r.ec != std::errc() || r.ptr != e) return false;
   out = v;
   return true;
 }
