@@ -1,0 +1,270 @@
+#include "engine/http/Http.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <optional>
+#include <thread>
+
+#include "tests/support/CdnServer.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+using eng::http::Manager;
+using eng::http::Request;
+using eng::http::Response;
+using Clock = std::chrono::steady_clock;
+
+// What one request delivered.
+struct Outcome {
+  bool done = false;
+  bool succeeded = false;
+  bool hadResponse = false;
+  int code = 0;
+  std::string body;
+  std::string contentLength;  // looked up in lower case
+  std::string url;
+  int progressCalls = 0;
+  int64_t lastReceived = 0;
+  int64_t lastTotal = 0;
+  double seconds = 0;
+};
+
+Request makeRequest(const std::string& url, Outcome& out, const std::string& verb = "GET",
+                    double timeout = 10) {
+  Request r;
+  r.verb = verb;
+  r.url = url;
+  r.timeoutSeconds = timeout;
+  const auto t0 = Clock::now();
+  r.onComplete = [&out, t0](Response* response, bool succeeded) {
+    out.done = true;
+    out.succeeded = succeeded;
+    out.hadResponse = response != nullptr;
+    out.seconds = std::chrono::duration<double>(Clock::now() - t0).count();
+    if (response) {
+      out.code = response->code;
+      out.body = std::move(response->body);
+      out.contentLength = response->header("content-length");
+      out.url = response->url;
+    }
+  };
+  r.onProgress = [&out](int64_t received, int64_t total) {
+    ++out.progressCalls;
+    out.lastReceived = received;
+    out.lastTotal = total;
+  };
+  return r;
+}
+
+// Ticks `m` like a frame loop until `pred` holds; false on time-out.
+template <class Pred>
+bool tickUntil(Manager& m, Pred pred, double seconds = 15) {
+  const auto end = Clock::now() + std::chrono::duration<double>(seconds);
+  while (!pred()) {
+    if (Clock::now() > end) return false;
+    m.tick(0.016f);
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return true;
+}
+
+class HttpTest : public ::testing::Test {
+ protected:
+  test::TempDir dir;
+  std::string big = dir.writeRandom("Global/big.bin", 3 << 20, 5);
+  std::string small = dir.writeRandom("Global/small.bin", 1000, 6);
+  test::CdnServer cdn{dir.path()};
+  Manager manager;
+};
+
+TEST_F(HttpTest, CompletionsAndProgressArriveOnlyWhenTicked) {
+  Outcome get, head;
+  manager.send(makeRequest(cdn.url("/Global/big.bin"), get));
+  manager.send(makeRequest(cdn.url("/Global/big.bin"), head, "HEAD"));
+  ASSERT_TRUE(cdn.waitForRequests(2));
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));  // transfers end meanwhile
+  EXPECT_FALSE(get.done);
+  EXPECT_EQ(get.progressCalls, 0);
+  EXPECT_EQ(manager.pendingCount(), 2u);
+
+  manager.tick();
+  ASSERT_TRUE(tickUntil(manager, [&] { return get.done && head.done; }));
+  EXPECT_TRUE(get.succeeded);
+  EXPECT_EQ(get.code, 200);
+  EXPECT_TRUE(get.body == big);
+  EXPECT_EQ(get.contentLength, std::to_string(big.size()));
+  EXPECT_GE(get.progressCalls, 1);
+  EXPECT_EQ(get.lastReceived, static_cast<int64_t>(big.size()));
+  EXPECT_EQ(get.lastTotal, static_cast<int64_t>(big.size()));
+  EXPECT_TRUE(head.succeeded);
+  EXPECT_EQ(head.code, 200);
+  EXPECT_TRUE(head.body.empty());
+  EXPECT_EQ(head.contentLength, std::to_string(big.size()));
+  EXPECT_EQ(manager.pendingCount(), 0u);
+}
+
+TEST_F(HttpTest, RequestHeadersReachTheServerAndStatusesPassThrough) {
+  Outcome ranged, missing;
+  Request r = makeRequest(cdn.url("/Global/small.bin"), ranged);
+  r.headers.push_back({"Range", "bytes=10-19"});
+  manager.send(std::move(r));
+  manager.send(makeRequest(cdn.url("/Global/none.bin"), missing));
+  ASSERT_TRUE(tickUntil(manager, [&] { return ranged.done && missing.done; }));
+  EXPECT_EQ(ranged.code, 206);
+  EXPECT_EQ(ranged.body, small.substr(10, 10));
+  EXPECT_TRUE(missing.succeeded);  // a response arrived, whatever its status
+  EXPECT_EQ(missing.code, 404);
+  EXPECT_EQ(cdn.requestsFor("/Global/small.bin").at(0).range, "bytes=10-19");
+}
+
+TEST_F(HttpTest, BrokenTransfersCompleteWithoutResponse) {
+  struct Case {
+    const char* name;
+    std::string url;
+    std::optional<test::Fault> fault;
+  };
+  const Case cases[] = {
+      {"connection refused", "http://127.0.0.1:1/x", std::nullopt},
+      {"not http", "ftp://127.0.0.1:" + std::to_string(cdn.port()) + "/Global/small.bin",
+       std::nullopt},
+      {"dropped connection", cdn.url("/Global/big.bin"), test::Fault::dropAfterBytes(4096)},
+      {"body shorter than declared", cdn.url("/Global/small.bin"),
+       test::Fault::wrongContentLength(5000)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    cdn.clearFaults();
+    if (c.fault) cdn.setFault("*", *c.fault);
+    Outcome out;
+    manager.send(makeRequest(c.url, out));
+    ASSERT_TRUE(tickUntil(manager, [&] { return out.done; }));
+    EXPECT_FALSE(out.succeeded);
+    EXPECT_FALSE(out.hadResponse);
+  }
+}
+
+TEST_F(HttpTest, TimeOutMeansStallNotDuration) {
+  // With a 1 s limit: a 3 s stall and a 3 s wait for the answer fail early; a 2.5 s steady
+  // transfer completes.
+  dir.writeRandom("steady.bin", 50000, 9);
+  cdn.setFault("/Global/small.bin", test::Fault::stall(100, test::Millis(3000)));
+  cdn.setFault("/Global/big.bin", test::Fault::delay(test::Millis(3000)));
+  cdn.setFault("/steady.bin", test::Fault::throttle(20000));
+  Outcome stalled, late, steady;
+  manager.send(makeRequest(cdn.url("/Global/small.bin"), stalled, "GET", 1));
+  manager.send(makeRequest(cdn.url("/Global/big.bin"), late, "GET", 1));
+  manager.send(makeRequest(cdn.url("/steady.bin"), steady, "GET", 1));
+  ASSERT_TRUE(tickUntil(manager, [&] { return stalled.done && late.done && steady.done; }));
+  EXPECT_FALSE(stalled.succeeded);
+  EXPECT_LT(stalled.seconds, 2.9);
+  EXPECT_FALSE(late.succeeded);
+  EXPECT_LT(late.seconds, 2.9);
+  EXPECT_TRUE(steady.succeeded);
+  EXPECT_EQ(steady.body.size(), 50000u);
+  EXPECT_GT(steady.seconds, 1.5);
+}
+
+TEST_F(HttpTest, RedirectsAreFollowedWithinLimits) {
+  // /hopN redirects to /hop(N-1); /hop0 to the file.
+  for (int i = 0; i < 7; ++i) {
+    cdn.setFault("/hop" + std::to_string(i),
+                 test::Fault::redirect(i == 0 ? cdn.url("/Global/small.bin")
+                                              : "/hop" + std::to_string(i - 1)));
+  }
+  cdn.setFault("/to-ftp", test::Fault::redirect("ftp://127.0.0.1/Global/small.bin"));
+  cdn.setFault("/to-file", test::Fault::redirect("file:///etc/hostname", 301));
+  struct Case {
+    const char* path;
+    bool ok;
+  };
+  const Case cases[] = {{"/hop0", true},
+                        {"/hop4", true},   // 5 hops
+                        {"/hop5", false},  // 6 hops
+                        {"/to-ftp", false},
+                        {"/to-file", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    Outcome out;
+    manager.send(makeRequest(cdn.url(c.path), out));
+    ASSERT_TRUE(tickUntil(manager, [&] { return out.done; }));
+    EXPECT_EQ(out.succeeded, c.ok);
+    if (c.ok) {
+      EXPECT_EQ(out.code, 200);
+      EXPECT_EQ(out.body, small);
+      EXPECT_EQ(out.url, cdn.url("/Global/small.bin"));
+    }
+  }
+}
+
+TEST_F(HttpTest, ConnectionsAreReused) {
+  for (int i = 0; i < 6; ++i) {
+    Outcome out;
+    manager.send(makeRequest(cdn.url(i % 2 ? "/Global/small.bin" : "/Global/big.bin"), out,
+                             i % 3 ? "GET" : "HEAD"));
+    ASSERT_TRUE(tickUntil(manager, [&] { return out.done; }));
+    ASSERT_TRUE(out.succeeded);
+  }
+  EXPECT_EQ(cdn.requestCount(), 6u);
+  EXPECT_EQ(cdn.connectionCount(), 1u);
+}
+
+TEST_F(HttpTest, CancelDeliversNoResponseUnlessUnbound) {
+  cdn.setFault("*", test::Fault::stall(0, test::Millis(10000)));
+  Outcome cancelled, unbound;
+  const auto a = manager.send(makeRequest(cdn.url("/Global/small.bin"), cancelled));
+  const auto b = manager.send(makeRequest(cdn.url("/Global/big.bin"), unbound));
+  ASSERT_TRUE(cdn.waitForRequests(2));
+  manager.cancel(a);
+  manager.unbind(b);
+  manager.cancel(b);
+  ASSERT_TRUE(tickUntil(
+      manager, [&] { return cancelled.done; }, 5));
+  EXPECT_FALSE(cancelled.succeeded);
+  EXPECT_FALSE(cancelled.hadResponse);
+  EXPECT_LT(cancelled.seconds, 3.0);
+  for (int i = 0; i < 20; ++i) {
+    manager.tick();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  EXPECT_FALSE(unbound.done);
+  EXPECT_EQ(manager.pendingCount(), 0u);
+}
+
+TEST_F(HttpTest, CancelAfterTheTransferEndedStillDeliversNoResponse) {
+  Outcome out;
+  const auto id = manager.send(makeRequest(cdn.url("/Global/small.bin"), out));
+  ASSERT_TRUE(cdn.waitForRequests(1));
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  manager.cancel(id);
+  ASSERT_TRUE(tickUntil(manager, [&] { return out.done; }));
+  EXPECT_FALSE(out.succeeded);
+}
+
+TEST_F(HttpTest, CallbacksMaySendAndNothingIsDeliveredAfterShutdown) {
+  Outcome second, late;
+  Outcome first;
+  Request r = makeRequest(cdn.url("/Global/small.bin"), first);
+  auto inner = r.onComplete;
+  r.onComplete = [&, inner](Response* resp, bool ok) {
+    inner(resp, ok);
+    manager.send(makeRequest(cdn.url("/Global/small.bin"), second, "HEAD"));
+  };
+  manager.send(std::move(r));
+  ASSERT_TRUE(tickUntil(manager, [&] { return first.done && second.done; }));
+  EXPECT_TRUE(second.succeeded);
+
+  manager.send(makeRequest(cdn.url("/Global/small.bin"), late));
+  ASSERT_TRUE(cdn.waitForRequests(3));
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  manager.shutdown();
+  manager.tick();
+  EXPECT_FALSE(late.done);
+  Outcome after;
+  EXPECT_EQ(manager.send(makeRequest(cdn.url("/Global/small.bin"), after)), 0u);
+  manager.tick();
+  EXPECT_FALSE(after.done);
+}
+
+}  // namespace
