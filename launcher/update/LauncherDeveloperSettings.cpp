@@ -1,0 +1,49 @@
+#include "launcher/update/LauncherDeveloperSettings.h"
+
+ULauncherDeveloperSettings::ULauncherDeveloperSettings()
+    : eng::SettingsObject("LauncherDeveloperSettings",
+                          "/Script/ZelanLauncher.LauncherDeveloperSettings") {
+  property("bAutoSetup", &bAutoSetup);
+  property("bOpenWhenGameExit", &bOpenWhenGameExit);
+  property("bExitWhenClose", &bExitWhenClose);
+  property("DownloadSpeed", &DownloadSpeed);
+  property("GameLocation", &GameLocation);
+  property("LauncherVersion", &LauncherVersion);
+  property("PatchVersion", &PatchVersion);
+  property("GameVersion", &GameVersion);
+  property("CurrentGameVersion", &CurrentGameVersion);
+  property("HotSpotUrl", &HotSpotUrl);
+  property("OfficalUrl", &OfficalUrl);
+  property("GlobalOfficalUrl", &GlobalOfficalUrl);
+  property("bFirstOpen", &bFirstOpen);
+  property("CurrentZipSize", &CurrentZipSize);
+  property("CurrentPreDownloadZipSize", &CurrentPreDownloadZipSize);
+  property("bShowLogInShipping", &bShowLogInShipping);
+  property("bNoMoreRestrictions", &bNoMoreRestrictions);
+  property("PatchKey", &PatchKey);
+  property("bStartDX11", &bStartDX11);
+  property("bFirstOpenGame", &bFirstOpenGame);
+  property("CheckUpdateIntervalTime", &CheckUpdateIntervalTime);
+}
+
+void ULauncherDeveloperSettings::SetGameLocation(const FString& location) {
+  std::lock_guard<std::mutex> lock(GameLocationMutex_);
+  GameLocation = location;
+  GameLocationSnapshot_.store(std::make_shared<const std::string>(GameLocation),
+                              std::memory_order_release);
+}
+
+std::shared_ptr<const std::string> ULauncherDeveloperSettings::GetGameLocationSnapshot() const {
+  if (auto snapshot = GameLocationSnapshot_.load(std::memory_order_acquire)) return snapshot;
+  // Nothing published yet: publish the loaded value. Writers hold the same mutex, so the field is
+  // not being assigned while it is copied here.
+  std::lock_guard<std::mutex> lock(GameLocationMutex_);
+  if (auto snapshot = GameLocationSnapshot_.load(std::memory_order_acquire)) return snapshot;
+  auto snapshot = std::make_shared<const std::string>(GameLocation);
+  GameLocationSnapshot_.store(snapshot, std::memory_order_release);
+  return snapshot;
+}
+
+ULauncherDeveloperSettings* GetDeveloperSettings() {
+  return &eng::getMutableDefault<ULauncherDeveloperSettings>();
+}
