@@ -1,0 +1,37 @@
+#include "launcher/update/GameDownloadEvent.h"
+
+#include "engine/core/Json.h"
+
+FString GameDownloadEndEventName(bool bGameUpdate) {
+  return bGameUpdate ? "gamehall_update_end" : "game_download_end";
+}
+
+FString GameDownloadStartEventName(bool bGameUpdate) {
+  return bGameUpdate ? "gamehall_update_start" : "game_download_start";
+}
+
+FString MakeGameDownloadStartProperties(const FGameDownloadEventInfo& info, bool bWithPackageId) {
+  eng::Json props = eng::Json::object();
+  if (bWithPackageId) props["package_id"] = info.PackageId;
+  props["package_size"] = eng::format("%lld", static_cast<long long>(info.PackageSize));
+  props["game_version"] = info.GameVersion;
+  props["language"] = info.Language;
+  return eng::writeJsonCondensed(props);
+}
+
+FString MakeGameDownloadEndProperties(const FGameDownloadEventInfo& info, bool bSuccess,
+                                      const FString& failReason, eng::DateTime now) {
+  eng::Json props = eng::Json::object();
+  if (info.bGameUpdate) props["package_id"] = info.PackageId;
+  props["game_version"] = info.GameVersion;
+  props["is_success"] = bSuccess ? "0" : "1";
+  props["fail_reason"] = failReason;
+  int64_t seconds = 0;
+  if (info.DownloadStart.ticks != 0) {
+    seconds = (now - info.DownloadStart).ticks / eng::Timespan::kTicksPerSecond;
+  }
+  props["download_time"] = seconds;
+  props["package_size"] = eng::format("%lld", static_cast<long long>(info.PackageSize));
+  props["language"] = info.Language;
+  return eng::writeJsonCondensed(props);
+}
