@@ -1,0 +1,94 @@
+// The program's main loop.
+//
+// One App lives on the main thread for the program's run (the thread that constructs it becomes
+// the main thread). Each frame, in this order:
+//   1. the main-thread tasks posted before the frame began (MainThread.h);
+//   2. every registered Tickable (Tickable.h), with the frame's delta time;
+//   3. the timers of the attached game instance (TimerManager.h).
+// The frame's delta is the monotonic time since the previous frame began (eng::clock()).
+//
+// Pacing: run() runs frames until requestExit() at the fixed frame rate (60 by default). Between
+// frames the thread really sleeps until a monotonic deadline (the previous frame's start plus one
+// frame interval), so a loop at 10 frames a second costs almost no CPU. A frame that overruns its
+// interval starts the next one at once; after a long stall the schedule restarts from now instead
+// of running a burst of frames.
+//
+// Outside loops: a window system's event loop can drive the frames itself: call runFrame() when
+// nextFrameDelay() has passed. Headless tests call advance() with a FakeClock installed: it runs
+// frames one interval apart on the fake clock without sleeping.
+//
+// Threads: everything on the main thread except requestExit() and exitRequested(), which any
+// thread may call (requestExit() also wakes run() from its sleep).
+// Shutdown: the destructor detaches the game instance and drops every queued main-thread task;
+// later posts are dropped too.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+
+namespace eng {
+
+class FakeClock;
+class GameInstance;
+
+class App {
+ public:
+  App();
+  ~App();
+  App(const App&) = delete;
+  App& operator=(const App&) = delete;
+
+  // The live App, nullptr when none.
+  static App* current();
+
+  // The game instance whose timers the frames tick (not owned by the loop's logic, only kept
+  // alive). The game instance's requestExit() reaches this App.
+  void setGameInstance(std::shared_ptr<GameInstance> gameInstance);
+  GameInstance* gameInstance() const { return gameInstance_.get(); }
+
+  // Frames per second of run() and nextFrameDelay(); values <= 0 are ignored.
+  void setFixedFrameRate(float framesPerSecond);
+  float fixedFrameRate() const { return frameRate_; }
+  double frameInterval() const { return 1.0 / double(frameRate_); }
+
+  // Runs one frame with the monotonic time since the previous frame as its delta (0 for the
+  // first frame).
+  void runFrame();
+  // Runs one frame with the given delta.
+  void runFrame(double deltaSeconds);
+  // Seconds (>= 0) until the next frame is due at the fixed frame rate.
+  double nextFrameDelay() const;
+
+  // Runs paced frames until requestExit(); returns the number of frames run.
+  uint64_t run();
+  // Leaves run() after the current frame. Any thread.
+  void requestExit();
+  bool exitRequested() const { return exitRequested_.load(); }
+  // Clears a previous exit request, so run() can be entered again (tests).
+  void clearExitRequest() { exitRequested_ = false; }
+
+  // Headless driver: moves `clock` forward and runs one frame per frame interval that fits in
+  // `seconds` (a remainder carries over to the next call). Stops early on requestExit(). Returns
+  // the number of frames run. `clock` should be the installed process clock.
+  uint64_t advance(FakeClock& clock, double seconds);
+
+  uint64_t frameCount() const { return frames_; }
+
+ private:
+  void frame(double deltaSeconds);
+
+  std::shared_ptr<GameInstance> gameInstance_;
+  float frameRate_ = 60.f;
+  uint64_t frames_ = 0;
+  bool haveLastFrame_ = false;
+  double lastFrameStart_ = 0;  // monotonic seconds (eng::clock())
+  double advanceCarry_ = 0;
+  std::atomic<bool> exitRequested_{false};
+  mutable std::mutex sleepMutex_;
+  std::condition_variable sleepCv_;
+};
+
+}  // namespace eng
