@@ -1,0 +1,56 @@
+#include "launcher/update/PreDownloadInstall.h"
+
+#include <gtest/gtest.h>
+
+#include "engine/core/Files.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+struct PreDownloadGame {
+  test::TempDir dir;
+  FPreDownloadFolders folders{
+      dir.file("Game/TempPrePath/TempPreGameFiles"), dir.file("Game/TempPrePath/BaseVersion.json"),
+      dir.file("Game/PreDownload/PreGameFiles"), dir.file("Game/PreDownload/BaseVersion.json")};
+  PreDownloadGame() {
+    dir.write("Game/TempPrePath/TempPreGameFiles/A.7z", "aaa");
+    dir.write("Game/TempPrePath/TempPreGameFiles/B.7z", "bbb");
+    dir.write("Game/TempPrePath/BaseVersion.json", "target");
+  }
+};
+
+TEST(PreDownloadInstall, MovesTheArchivesWritesTheRecordThenDropsTheTarget) {
+  PreDownloadGame game;
+  EXPECT_EQ(InstallFinishedPreDownload(game.folders, "{\"gameVersionList\": {}}"),
+            EPreDownloadInstall::Done);
+  EXPECT_EQ(game.dir.read("Game/PreDownload/PreGameFiles/A.7z"), "aaa");
+  EXPECT_EQ(game.dir.read("Game/PreDownload/PreGameFiles/B.7z"), "bbb");
+  EXPECT_EQ(game.dir.read("Game/PreDownload/BaseVersion.json"), "{\"gameVersionList\": {}}");
+  EXPECT_FALSE(eng::files::dirExists(game.folders.Staging));
+  EXPECT_FALSE(game.dir.exists("Game/TempPrePath/BaseVersion.json"));
+}
+
+TEST(PreDownloadInstall, AFailureKeepsTheStagingAndTheTargetForARetry) {
+  struct Case {
+    const char* name;
+    const char* blocker;  // a folder in the way of this path makes its step fail
+    EPreDownloadInstall result;
+  };
+  const Case cases[] = {
+      {"record cannot be written", "Game/PreDownload/BaseVersion.json",
+       EPreDownloadInstall::SaveFailed},
+      {"archive cannot be moved", "Game/PreDownload/PreGameFiles/B.7z",
+       EPreDownloadInstall::MoveFailed},
+  };
+  for (const Case& c : cases) {
+    PreDownloadGame game;
+    game.dir.write(std::string(c.blocker) + "/inner", "x");
+    EXPECT_EQ(InstallFinishedPreDownload(game.folders, "record"), c.result) << c.name;
+    EXPECT_EQ(game.dir.read("Game/TempPrePath/TempPreGameFiles/A.7z"), "aaa") << c.name;
+    EXPECT_EQ(game.dir.read("Game/TempPrePath/TempPreGameFiles/B.7z"), "bbb") << c.name;
+    EXPECT_EQ(game.dir.read("Game/TempPrePath/BaseVersion.json"), "target") << c.name;
+    EXPECT_FALSE(game.dir.exists("Game/PreDownload/PreGameFiles/A.7z")) << c.name;
+  }
+}
+
+}  // namespace
