@@ -1,0 +1,436 @@
+#include "launcher/update/HttpService.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <filesystem>
+#include <system_error>
+#include <thread>
+
+#include "engine/core/Paths.h"
+
+namespace {
+
+bool IsSuccessCode(int32_t Code) {
+  return Code >= 200 && Code <= 206;
+}
+
+// Decimal Content-Length of a response; 0 when missing or not a number.
+int64_t ContentLengthOf(const eng::http::Response& Response) {
+  int64_t Value = 0;
+  if (!eng::parseInt64(eng::trim(Response.header("Content-Length")), Value) || Value < 0) {
+    return 0;
+  }
+  return Value;
+}
+
+// Parses "bytes S-E/T" (T may be "*").
+bool ParseContentRange(const std::string& Text, int64_t& Start, int64_t& End, int64_t& Total) {
+  const std::string Value = eng::trim(Text);
+  if (!eng::istartsWith(Value, "bytes ")) return false;
+  const std::string Rest = eng::trim(std::string_view(Value).substr(6));
+  const auto Dash = Rest.find('-');
+  const auto Slash = Rest.find('/');
+  if (Dash == std::string::npos || Slash == std::string::npos || Slash < Dash) return false;
+  if (!eng::parseInt64(Rest.substr(0, Dash), Start)) return false;
+  if (!eng::parseInt64(Rest.substr(Dash + 1, Slash - Dash - 1), End)) return false;
+  const std::string TotalText = Rest.substr(Slash + 1);
+  if (TotalText == "*") {
+    Total = -1;
+    return true;
+  }
+  return eng::parseInt64(TotalText, Total);
+}
+
+// Size of the file, -1 when it cannot be opened for reading.
+int64_t ReadableFileSize(const std::string& Path) {
+  const int Fd = ::open(Path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (Fd < 0) return -1;
+  struct stat St {};
+  const int Rc = ::fstat(Fd, &St);
+  ::close(Fd);
+  return Rc == 0 ? static_cast<int64_t>(St.st_size) : -1;
+}
+
+// Writes all of `Bytes` at `Offset` of `Path` without truncating it; creates missing folders.
+bool WriteAt(const std::string& Path, int64_t Offset, const std::string& Bytes) {
+  std::error_code Ec;
+  const std::filesystem::path Parent = std::filesystem::path(Path).parent_path();
+  if (!Parent.empty()) std::filesystem::create_directories(Parent, Ec);
+  const int Fd = ::open(Path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+  if (Fd < 0) return false;
+  std::size_t Done = 0;
+  bool bOk = true;
+  while (Done < Bytes.size()) {
+    const ssize_t N = ::pwrite(Fd, Bytes.data() + Done, Bytes.size() - Done,
+                               static_cast<off_t>(Offset + static_cast<int64_t>(Done)));
+    if (N < 0 && errno == EINTR) continue;
+    if (N <= 0) {
+      bOk = false;
+      break;
+    }
+    Done += static_cast<std::size_t>(N);
+  }
+  if (::close(Fd) != 0) bOk = false;
+  return bOk;
+}
+
+std::shared_ptr<UHttpService>*& InstanceHolder() {
+  // Never destroyed at exit: the service's destructor runs callbacks.
+  static std::shared_ptr<UHttpService>* Holder = new std::shared_ptr<UHttpService>();
+  return Holder;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// FHttpDownloadSlot
+
+FHttpDownloadSlot::~FHttpDownloadSlot() {
+  if (Request != 0) {
+    Http.unbind(Request);
+    Http.cancel(Request);
+  }
+}
+
+void FHttpDownloadSlot::StartSlot(const FString& InCdn, const FString& InUrl,
+                                  const FString& InSavePath, bool bInChunked) {
+  bBusy = true;
+  Cdn = InCdn;
+  Url = InUrl;
+  SavePath = InSavePath;
+  TotalSize = 0;
+  ChunksDone = 0;
+  ChunkCount = 0;
+  bChunked = bInChunked;
+  if (!bChunked) {
+    ChunkCount = 1;
+    ChunksDone = 0;
+    DownloadChunk();
+    return;
+  }
+  eng::http::Request Probe;
+  Probe.verb = "HEAD";
+  Probe.url = eng::paths::join(Cdn, Url);
+  Probe.timeoutSeconds = TimeoutSeconds;
+  std::weak_ptr<FHttpDownloadSlot> Weak = weak_from_this();
+  Probe.onComplete = [Weak](eng::http::Response* Response, bool bSucceeded) {
+    if (auto Self = Weak.lock()) Self->OnProbeComplete(Response, bSucceeded);
+  };
+  Request = Http.send(std::move(Probe));
+}
+
+void FHttpDownloadSlot::OnProbeComplete(eng::http::Response* Response, bool bSucceeded) {
+  Request = 0;
+  if (!bSucceeded || !Response) {
+    FinishSlot(4, {});
+    return;
+  }
+  if (!IsSuccessCode(Response->code)) {
+    FinishSlot(Response->code, {});
+    return;
+  }
+  TotalSize = ContentLengthOf(*Response);
+  ChunkCount = static_cast<int32_t>(TotalSize >> ChunkShift) + ((TotalSize & ChunkMask) ? 1 : 0);
+
+  const int64_t Existing = ReadableFileSize(SavePath);
+  if (TotalSize > 0 && Existing == TotalSize) {
+    // The file is complete already.
+    FinishSlot(200, {});
+    return;
+  }
+  if (TotalSize > 0 && Existing > TotalSize) {
+    // Not this file: start over rather than keep bytes past the remote end.
+    if (::truncate(SavePath.c_str(), 0) != 0) {
+      FinishSlot(3, {});
+      return;
+    }
+    ChunksDone = 0;
+  } else {
+    ChunksDone = Existing > 0 ? static_cast<int32_t>(Existing >> ChunkShift) : 0;
+  }
+  DownloadChunk();
+}
+
+void FHttpDownloadSlot::DownloadChunk() {
+  if (ChunksDone >= ChunkCount) {
+    FinishSlot(1, {});
+    return;
+  }
+  eng::http::Request Get;
+  Get.verb = "GET";
+  Get.url = eng::paths::join(Cdn, Url);
+  Get.timeoutSeconds = TimeoutSeconds;
+  if (ChunkCount != 1) {
+    const int64_t Start = static_cast<int64_t>(ChunksDone) * ChunkSize;
+    const int64_t End = std::min(TotalSize, (static_cast<int64_t>(ChunksDone) + 1) * ChunkSize) - 1;
+    Get.headers.push_back({"Range", eng::format("bytes=%lld-%lld", static_cast<long long>(Start),
+                                                static_cast<long long>(End))});
+  }
+  std::weak_ptr<FHttpDownloadSlot> Weak = weak_from_this();
+  Get.onComplete = [Weak](eng::http::Response* Response, bool bSucceeded) {
+    if (auto Self = Weak.lock()) Self->OnChunkComplete(Response, bSucceeded);
+  };
+  Get.onProgress = [Weak](int64_t Received, int64_t Total) {
+    if (auto Self = Weak.lock()) Self->OnChunkProgress(Received, Total);
+  };
+  Request = Http.send(std::move(Get));
+}
+
+int32_t FHttpDownloadSlot::WriteChunk(eng::http::Response& Response) {
+  const int64_t Start = static_cast<int64_t>(ChunksDone) * ChunkSize;
+  const int64_t End = std::min(TotalSize, Start + ChunkSize) - 1;
+  if (ChunkCount != 1) {
+    // A ranged answer must be exactly the range asked for; anything else (a server that ignores
+    // Range, another range, a short body) would put wrong bytes at this offset.
+    int64_t RStart = 0, REnd = 0, RTotal = 0;
+    if (Response.code != 206 ||
+        !ParseContentRange(Response.header("Content-Range"), RStart, REnd, RTotal) ||
+        RStart != Start || REnd != End || (RTotal >= 0 && RTotal != TotalSize)) {
+      return 5;
+    }
+  }
+  if (static_cast<int64_t>(Response.body.size()) != End - Start + 1) return 5;
+  if (!WriteAt(SavePath, Start, Response.body)) return 3;
+  return 0;
+}
+
+void FHttpDownloadSlot::OnChunkComplete(eng::http::Response* Response, bool bSucceeded) {
+  Request = 0;
+  if (!bSucceeded || !Response) {
+    FinishSlot(5, {});
+    return;
+  }
+  const int32_t Code = Response->code;
+  if (!IsSuccessCode(Code)) {
+    FinishSlot(Code, {});
+    return;
+  }
+  if (!bChunked) {
+    FinishSlot(Code, std::move(Response->body));
+    return;
+  }
+  if (const int32_t Failure = WriteChunk(*Response)) {
+    FinishSlot(Failure, {});
+    return;
+  }
+  Response->body = std::string();  // free the chunk before the next one arrives
+  ++ChunksDone;
+  if (ChunksDone < ChunkCount) {
+    OnSlotProgress.executeIfBound(Url, static_cast<int64_t>(ChunksDone) * ChunkSize, TotalSize);
+    DownloadChunk();
+    return;
+  }
+  FinishSlot(Code, {});
+}
+
+void FHttpDownloadSlot::OnChunkProgress(int64_t Received, int64_t /*Total*/) {
+  OnSlotProgress.executeIfBound(Url, static_cast<int64_t>(ChunksDone) * ChunkSize + Received,
+                                TotalSize);
+}
+
+void FHttpDownloadSlot::FinishSlot(int32_t Code, FHttpContent Body) {
+  // Copy: the service may read these after the slot was reset below.
+  const FString FinishedUrl = Url;
+  OnSlotFinished.executeIfBound(FinishedUrl, Code, std::move(Body));
+  if (Request != 0) {
+    Http.unbind(Request);
+    Http.cancel(Request);
+    Request = 0;
+  }
+  bBusy = false;
+  Cdn.clear();
+  Url.clear();
+  SavePath.clear();
+  TotalSize = 0;
+  ChunksDone = 0;
+  ChunkCount = 0;
+}
+
+void FHttpDownloadSlot::CancelSlot() {
+  FinishSlot(2, {});
+}
+
+// ---------------------------------------------------------------------------------------------
+// UHttpService
+
+UHttpService* UHttpService::Get() {
+  std::shared_ptr<UHttpService>& Instance = *InstanceHolder();
+  if (!Instance) Instance = Create(&eng::http::Manager::get());
+  return Instance.get();
+}
+
+void UHttpService::ResetInstance() {
+  InstanceHolder()->reset();
+}
+
+std::shared_ptr<UHttpService> UHttpService::Create(eng::http::Manager* Http) {
+  std::shared_ptr<UHttpService> Service(new UHttpService(Http ? *Http : eng::http::Manager::get()));
+  Service->CreateSlots();
+  return Service;
+}
+
+int32_t UHttpService::SlotCountFor(unsigned LogicalProcessors) {
+  if (LogicalProcessors <= 4) return 4;
+  return static_cast<int32_t>(std::min(LogicalProcessors, 6u));
+}
+
+UHttpService::UHttpService(eng::http::Manager& InHttp) : Http(InHttp) {}
+
+void UHttpService::CreateSlots() {
+  const int32_t Count = SlotCountFor(std::thread::hardware_concurrency());
+  std::weak_ptr<UHttpService> Weak = weak_from_this();
+  for (int32_t i = 0; i < Count; ++i) {
+    auto Slot = std::make_shared<FHttpDownloadSlot>(Http);
+    Slot->OnSlotFinished.bindWeak(shared_from_this(),
+                                  [Weak](const FString& Url, int32_t Code, FHttpContent Content) {
+                                    if (auto Self = Weak.lock()) {
+                                      Self->OnSlotFinished(Url, Code, std::move(Content));
+                                    }
+                                  });
+    Slot->OnSlotProgress.bind([this](const FString& Url, int64_t Received, int64_t Total) {
+      OnSlotProgress(Url, Received, Total);
+    });
+    DownloadSlots.push_back(std::move(Slot));
+  }
+}
+
+UHttpService::~UHttpService() {
+  std::vector<FString> Paused;
+  Paused.swap(PausedUrls);
+  for (const FString& Url : Paused) {
+    if (FHttpRequestCallbacks* Found = CallbacksByUrl.find(Url)) {
+      FHttpRequestCallbacks Callbacks = std::move(*Found);
+      CallbacksByUrl.erase(Url);
+      Callbacks.OnComplete.executeIfBound(Url, false, 2, FHttpContent());
+    }
+  }
+  // The slots' reports go nowhere now (their binding to the service is weak).
+  for (const auto& Slot : DownloadSlots) {
+    if (Slot->bBusy) Slot->CancelSlot();
+  }
+  DeliverFinished();
+  DownloadSlots.clear();
+}
+
+void UHttpService::AddRequest(const FString& Cdn, const FString& Url, const FString& SavePath,
+                              FHttpServiceCompleteDelegate OnComplete,
+                              FHttpServiceProgressDelegate OnProgress, int32_t bChunked,
+                              bool bAllowDuplicate) {
+  for (const FHttpRequestEntry& Entry : RequestQueue) {
+    if (eng::iequals(Entry.Url, Url)) return;
+  }
+  if (!bAllowDuplicate) {
+    for (const auto& Slot : DownloadSlots) {
+      if (Slot->bBusy && eng::iequals(Slot->Url, Url)) return;
+    }
+  }
+  RequestQueue.push_back(FHttpRequestEntry{Cdn, Url, SavePath, bChunked});
+  CallbacksByUrl.put(Url, FHttpRequestCallbacks{std::move(OnComplete), std::move(OnProgress)});
+}
+
+void UHttpService::PauseRequest(const FString& Url) {
+  PausedUrls.push_back(Url);
+}
+
+int64_t UHttpService::GetDownloadedBytes(const FString& Url) const {
+  for (const auto& Slot : DownloadSlots) {
+    if (Slot->bBusy && eng::iequals(Slot->Url, Url)) {
+      return static_cast<int64_t>(Slot->ChunksDone) * Slot->ChunkSize;
+    }
+  }
+  return 0;
+}
+
+bool UHttpService::IsIdle() const {
+  for (const auto& Slot : DownloadSlots) {
+    if (Slot->bBusy) return false;
+  }
+  return FinishedResults.empty() && PausedUrls.empty() && RequestQueue.empty();
+}
+
+void UHttpService::TickService(float /*DeltaSeconds*/) {
+  // Transfers that ended since the last frame reach their slots here.
+  Http.tick();
+  // Keep this object alive while callbacks run; one of them might reset the instance.
+  std::shared_ptr<UHttpService> Keep = shared_from_this();
+
+  // 1. Pauses (a callback that pauses again is seen in the next tick).
+  std::vector<FString> Paused;
+  Paused.swap(PausedUrls);
+  for (const FString& Url : Paused) {
+    const auto Before = RequestQueue.size();
+    std::erase_if(RequestQueue,
+                  [&](const FHttpRequestEntry& Entry) { return eng::iequals(Entry.Url, Url); });
+    if (RequestQueue.size() != Before) {
+      if (FHttpRequestCallbacks* Found = CallbacksByUrl.find(Url)) {
+        FHttpRequestCallbacks Callbacks = std::move(*Found);
+        CallbacksByUrl.erase(Url);
+        Callbacks.OnComplete.executeIfBound(Url, false, 2, FHttpContent());
+      }
+      continue;
+    }
+    for (const auto& Slot : DownloadSlots) {
+      if (Slot->bBusy && eng::iequals(Slot->Url, Url)) Slot->CancelSlot();
+    }
+  }
+
+  // 2. Starts, first in first out.
+  for (const auto& Slot : DownloadSlots) {
+    if (RequestQueue.empty()) break;
+    if (Slot->bBusy) continue;
+    FHttpRequestEntry Entry = std::move(RequestQueue.front());
+    RequestQueue.erase(RequestQueue.begin());
+    Slot->StartSlot(Entry.Cdn, Entry.Url, Entry.SavePath, Entry.bChunked != 0);
+  }
+
+  // 3. Deliveries.
+  DeliverFinished();
+}
+
+void UHttpService::DeliverFinished() {
+  eng::CiMap<FHttpFinishedResult> Finished;
+  std::swap(Finished, FinishedResults);
+  for (auto& [Key, Result] : Finished) {
+    FHttpRequestCallbacks* Found = CallbacksByUrl.find(Result.Url);
+    if (!Found) continue;  // its callbacks went to another request of the same URL
+    FHttpRequestCallbacks Callbacks = std::move(*Found);
+    CallbacksByUrl.erase(Result.Url);
+    Callbacks.OnComplete.executeIfBound(Result.Url, IsSuccessCode(Result.Code), Result.Code,
+                                        Result.Content);
+  }
+}
+
+void UHttpService::OnSlotFinished(const FString& Url, int32_t Code, FHttpContent Content) {
+  if (FinishedResults.contains(Url)) return;
+  FinishedResults.put(Url, FHttpFinishedResult{Url, Code, std::move(Content)});
+}
+
+void UHttpService::OnSlotProgress(const FString& Url, int64_t Received, int64_t Total) {
+  FHttpRequestCallbacks* Found = CallbacksByUrl.find(Url);
+  if (!Found || !Found->OnProgress.isBound()) return;
+  // A copy: the progress handler may replace this URL's callbacks.
+  FHttpServiceProgressDelegate OnProgress = Found->OnProgress;
+  OnProgress.executeIfBound(Url, Received, Total);
+}
+
+void UHttpService::QueryContentLength(const FString& Cdn, const FString& Url,
+                                      FHttpContentLengthCallback Callback) {
+  eng::http::Request Probe;
+  Probe.verb = "HEAD";
+  Probe.url = Cdn + Url;
+  Probe.timeoutSeconds = 20;
+  Probe.onComplete = [Callback = std::move(Callback)](eng::http::Response* Response,
+                                                      bool bSucceeded) {
+    if (!Callback) return;
+    if (bSucceeded && Response && IsSuccessCode(Response->code)) {
+      Callback(ContentLengthOf(*Response));
+    } else {
+      Callback(-1);
+    }
+  };
+  Http.send(std::move(Probe));
+}
