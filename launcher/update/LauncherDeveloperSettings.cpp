@@ -27,21 +27,19 @@ ULauncherDeveloperSettings::ULauncherDeveloperSettings()
 }
 
 void ULauncherDeveloperSettings::SetGameLocation(const FString& location) {
+  auto snapshot = std::make_shared<const std::string>(location);
   std::lock_guard<std::mutex> lock(GameLocationMutex_);
   GameLocation = location;
-  GameLocationSnapshot_.store(std::make_shared<const std::string>(GameLocation),
-                              std::memory_order_release);
+  GameLocationSnapshot_ = std::move(snapshot);
 }
 
 std::shared_ptr<const std::string> ULauncherDeveloperSettings::GetGameLocationSnapshot() const {
-  if (auto snapshot = GameLocationSnapshot_.load(std::memory_order_acquire)) return snapshot;
-  // Nothing published yet: publish the loaded value. Writers hold the same mutex, so the field is
-  // not being assigned while it is copied here.
   std::lock_guard<std::mutex> lock(GameLocationMutex_);
-  if (auto snapshot = GameLocationSnapshot_.load(std::memory_order_acquire)) return snapshot;
-  auto snapshot = std::make_shared<const std::string>(GameLocation);
-  GameLocationSnapshot_.store(snapshot, std::memory_order_release);
-  return snapshot;
+  // Nothing published yet: publish the value the configuration loaded. Writers hold the same
+  // mutex, so the field is not being assigned while it is copied here.
+  if (!GameLocationSnapshot_)
+    GameLocationSnapshot_ = std::make_shared<const std::string>(GameLocation);
+  return GameLocationSnapshot_;
 }
 
 ULauncherDeveloperSettings* GetDeveloperSettings() {

@@ -8,10 +8,11 @@
 //
 // GameLocation is also read by the extraction and verification worker threads (through the path
 // functions of UCommonFunctionLibrary). Those readers never touch the field: they read an
-// immutable snapshot that is swapped atomically. Every writer of the install folder must
-// therefore use SetGameLocation(), which updates the field and publishes a new snapshot under a
-// mutex. The first snapshot request publishes the value the configuration loaded (the loading
-// happens inside getMutableDefault(), before the object is handed out).
+// immutable snapshot (a shared pointer swapped and copied under a small mutex, so a reader keeps
+// a whole value however long it uses it). Every writer of the install folder must therefore use
+// SetGameLocation(), which updates the field and publishes a new snapshot. The first snapshot
+// request publishes the value the configuration loaded (the loading happens inside
+// getMutableDefault(), before the object is handed out).
 //
 // Each property notes its exposure to widget blueprints and scripts: rw (read-write),
 // rw,ed (also editable in a settings editor), native (not exposed).
@@ -20,7 +21,6 @@
 #include "engine/core/Config.h"
 #include "engine/core/Strings.h"
 
-#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -79,8 +79,8 @@ class ULauncherDeveloperSettings : public eng::SettingsObject {
   std::shared_ptr<const std::string> GetGameLocationSnapshot() const;
 
  private:
-  mutable std::mutex GameLocationMutex_;  // serialises writes of GameLocation and publishing
-  mutable std::atomic<std::shared_ptr<const std::string>> GameLocationSnapshot_;
+  mutable std::mutex GameLocationMutex_;  // guards the snapshot and writes of GameLocation
+  mutable std::shared_ptr<const std::string> GameLocationSnapshot_;
 };
 
 // The class default object (created and loaded on first use). Never null.
