@@ -17,6 +17,7 @@
 #include <stdatomic.h>
 #include <stdlib.h>
 #include <string.h>
+#include <strings.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -182,8 +183,9 @@ static char* find_project_dir(void) {
   return dup_text(resolved);
 }
 
+/* URL schemes ignore letter case. */
 static int starts_with(const char* s, const char* prefix) {
-  return strncmp(s, prefix, strlen(prefix)) == 0;
+  return strncasecmp(s, prefix, strlen(prefix)) == 0;
 }
 
 /* ---- delivery ---- */

@@ -39,8 +39,8 @@ typedef void (*log_service_send_done_fn)(void* handle, uint32_t result, size_t l
                                          size_t compressed_bytes, const char* error);
 
 /* Makes a handle for one project/logstore. Returns NULL when the endpoint is empty or does not
- * start with "http://" or "https://", when another text is NULL or empty, or when `reserved`
- * is not 0. */
+ * start with "http://" or "https://" (in any letter case), when another text is NULL or empty, or
+ * when `reserved` is not 0. */
 typedef void* (*log_service_create_fn)(const char* endpoint, const char* project,
                                        const char* logstore, const char* access_key_id,
                                        const char* access_key_secret, int reserved);
