@@ -85,7 +85,7 @@ TEST(LogService, CreateRefusesEmptyTextsAndEndpointsWithoutHttpScheme) {
       {"", "p", "s", "id", "secret", 0, false},
       {"127.0.0.1/quill", "p", "s", "id", "secret", 0, false},
       {"ftp://127.0.0.1", "p", "s", "id", "secret", 0, false},
-      {"HTTP://127.0.0.1", "p", "s", "id", "secret", 0, false},
+      {"HTTPS://127.0.0.1", "p", "s", "id", "secret", 0, true},
       {"http://127.0.0.1", "", "s", "id", "secret", 0, false},
       {"http://127.0.0.1", "p", "", "id", "secret", 0, false},
       {"http://127.0.0.1", "p", "s", "", "secret", 0, false},

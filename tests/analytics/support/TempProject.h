@@ -81,7 +81,17 @@ class TempProject {
     return docs;
   }
 
-  // Every byte of every file below the project folder, for leak checks.
+  // Every byte of every file the program wrote (below "Saved/"), for leak checks.
+  std::string savedFileBytes() const {
+    std::string all;
+    if (!fs::exists(project_ / "Saved")) return all;
+    for (const auto& e : fs::recursive_directory_iterator(project_ / "Saved")) {
+      if (e.is_regular_file()) all += readFile(e.path());
+    }
+    return all;
+  }
+
+  // Every byte of every file below the root folder, for leak checks.
   std::string allFileBytes() const {
     std::string all;
     for (const auto& e : fs::recursive_directory_iterator(root_)) {
