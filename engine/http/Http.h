@@ -46,12 +46,8 @@
 #include <utility>
 #include <vector>
 
-#include "engine/core/OrderedMap.h"
-
-#if __has_include("engine/app/Tickable.h")
 #include "engine/app/Tickable.h"
-#define ZL_HTTP_HAS_TICKABLE 1
-#endif
+#include "engine/core/OrderedMap.h"
 
 namespace eng::http {
 
@@ -82,19 +78,7 @@ struct Request {
 // Names a sent request; 0 is never a valid id.
 using RequestId = uint64_t;
 
-namespace detail {
-#ifdef ZL_HTTP_HAS_TICKABLE
-using TickBase = ::eng::Tickable;
-#else
-struct TickBase {
-  virtual ~TickBase() = default;
-  virtual void tick(float deltaSeconds) = 0;
-  virtual bool isTickable() const { return true; }
-};
-#endif
-}  // namespace detail
-
-class Manager : public detail::TickBase {
+class Manager : public eng::Tickable {
  public:
   // The process-wide instance, created on first use.
   static Manager& get();

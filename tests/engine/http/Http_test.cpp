@@ -6,6 +6,7 @@
 #include <optional>
 #include <thread>
 
+#include "engine/app/Tickable.h"
 #include "tests/support/CdnServer.h"
 #include "tests/support/TempDir.h"
 
@@ -103,6 +104,18 @@ TEST_F(HttpTest, CompletionsAndProgressArriveOnlyWhenTicked) {
   EXPECT_TRUE(head.body.empty());
   EXPECT_EQ(head.contentLength, std::to_string(big.size()));
   EXPECT_EQ(manager.pendingCount(), 0u);
+}
+
+TEST_F(HttpTest, TheAppLoopTickDeliversToo) {
+  Outcome out;
+  manager.send(makeRequest(cdn.url("/Global/small.bin"), out));
+  const auto end = Clock::now() + std::chrono::seconds(10);
+  while (!out.done && Clock::now() < end) {
+    eng::tickAllTickables(0.016f);
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  EXPECT_TRUE(out.succeeded);
+  EXPECT_EQ(out.body, small);
 }
 
 TEST_F(HttpTest, RequestHeadersReachTheServerAndStatusesPassThrough) {
