@@ -1,7 +1,6 @@
 #include "launcher/update/F7ZRunnable.h"
 
 #include <fcntl.h>
-#include <pthread.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -253,8 +252,8 @@ bool F7ZRunnable::Unpack(const FString& name, FSevenZipProgress& progress) {
 
 FExtractionThread::FExtractionThread(std::unique_ptr<F7ZRunnable> runnable)
     : Runnable(std::move(runnable)) {
-  Thread = std::thread([this] {
-    pthread_setname_np(pthread_self(), "F7ZThread");
+  Thread = std::make_unique<eng::Thread>("F7ZThread", [this](std::stop_token stop) {
+    std::stop_callback onStop(stop, [this] { Runnable->Stop(); });
     if (Runnable->Init()) Runnable->Run();
     Runnable->Exit();
     bFinished = true;
@@ -266,6 +265,7 @@ FExtractionThread::~FExtractionThread() {
 }
 
 void FExtractionThread::StopAndJoin() {
-  if (Runnable) Runnable->Stop();
-  if (Thread.joinable()) Thread.join();
+  if (!Thread) return;
+  Thread->requestStop();
+  Thread->join();
 }

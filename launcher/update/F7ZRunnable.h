@@ -27,9 +27,9 @@
 #include <functional>
 #include <memory>
 #include <mutex>
-#include <thread>
 #include <vector>
 
+#include "engine/app/Thread.h"
 #include "engine/core/Strings.h"
 #include "launcher/update/GameDownloadEvent.h"
 #include "launcher/update/UpdateRecords.h"
@@ -103,5 +103,5 @@ class FExtractionThread {
  private:
   std::unique_ptr<F7ZRunnable> Runnable;
   std::atomic<bool> bFinished{false};
-  std::thread Thread;
+  std::unique_ptr<eng::Thread> Thread;
 };

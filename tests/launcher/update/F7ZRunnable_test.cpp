@@ -210,6 +210,11 @@ TEST(F7ZRunnable, StopEndsASleepingArchiverPromptly) {
   }
   ASSERT_EQ(unpacking, 20);
   std::this_thread::sleep_for(std::chrono::milliseconds(100));  // the child runs
+  bool named = false;
+  for (const std::string& task : eng::files::listDir("/proc/self/task", false, true)) {
+    named = named || test::readFile("/proc/self/task/" + task + "/comm") == "F7ZThread\n";
+  }
+  EXPECT_TRUE(named) << "no thread named F7ZThread";
   const auto start = std::chrono::steady_clock::now();
   thread.reset();
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
