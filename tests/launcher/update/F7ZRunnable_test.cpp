@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <fstream>
 #include <mutex>
 
 #include "engine/core/Files.h"
@@ -212,7 +213,10 @@ TEST(F7ZRunnable, StopEndsASleepingArchiverPromptly) {
   std::this_thread::sleep_for(std::chrono::milliseconds(100));  // the child runs
   bool named = false;
   for (const std::string& task : eng::files::listDir("/proc/self/task", false, true)) {
-    named = named || test::readFile("/proc/self/task/" + task + "/comm") == "F7ZThread\n";
+    std::ifstream comm("/proc/self/task/" + task + "/comm");
+    std::string name;
+    std::getline(comm, name);
+    named = named || name == "F7ZThread";
   }
   EXPECT_TRUE(named) << "no thread named F7ZThread";
   const auto start = std::chrono::steady_clock::now();
