@@ -1,0 +1,226 @@
+#include "engine/ui/WindowControl.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "engine/core/Log.h"
+#include "engine/core/Strings.h"
+#include "engine/ui/WindowSystem.h"
+
+namespace eng::ui::windowcontrol {
+
+namespace {
+constexpr int64_t kIdleClientMs = 1000;
+constexpr std::size_t kMaxRequest = 64;
+
+int64_t nowMs() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return int64_t{ts.tv_sec} * 1000 + ts.tv_nsec / 1000000;
+}
+
+// A folder that only this user can write into.
+bool isPrivateDir(const std::string& dir) {
+  struct stat st {};
+  if (lstat(dir.c_str(), &st) != 0) return false;
+  return S_ISDIR(st.st_mode) && st.st_uid == geteuid() && (st.st_mode & 022) == 0;
+}
+
+bool peerIsSameUser(int fd) {
+  ucred cred{};
+  socklen_t len = sizeof(cred);
+  if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0) return false;
+  return cred.uid == geteuid();
+}
+
+bool makeAddress(const std::string& path, sockaddr_un& addr) {
+  std::memset(&addr, 0, sizeof(addr));
+  addr.sun_family = AF_UNIX;
+  if (path.empty() || path.size() >= sizeof(addr.sun_path)) return false;
+  std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
+  return true;
+}
+
+Result request(pid_t pid, const std::string& line, int timeoutMs) {
+  sockaddr_un addr{};
+  if (pid <= 0 || !makeAddress(socketPath(pid), addr)) return Result::Unreachable;
+  int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  if (fd < 0) return Result::Unreachable;
+  struct Closer {
+    int fd;
+    ~Closer() { close(fd); }
+  } closer{fd};
+  const int64_t deadline = nowMs() + timeoutMs;
+  if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) != 0) {
+    if (errno != EINPROGRESS && errno != EAGAIN) return Result::Unreachable;
+    pollfd p{fd, POLLOUT, 0};
+    int wait = static_cast<int>(std::max<int64_t>(0, deadline - nowMs()));
+    if (::poll(&p, 1, wait) <= 0) return Result::TimedOut;
+    int err = 0;
+    socklen_t len = sizeof(err);
+    getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &len);
+    if (err != 0) return Result::Unreachable;
+  }
+  if (!peerIsSameUser(fd)) return Result::Unreachable;
+  if (send(fd, line.data(), line.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(line.size())) {
+    return Result::Unreachable;
+  }
+  std::string reply;
+  while (reply.find('\n') == std::string::npos) {
+    int wait = static_cast<int>(deadline - nowMs());
+    if (wait <= 0) return Result::TimedOut;
+    pollfd p{fd, POLLIN, 0};
+    int r = ::poll(&p, 1, wait);
+    if (r == 0) return Result::TimedOut;
+    if (r < 0) {
+      if (errno == EINTR) continue;
+      return Result::Unreachable;
+    }
+    char buf[64];
+    ssize_t n = recv(fd, buf, sizeof(buf), 0);
+    if (n == 0) return Result::Unreachable;  // closed without an answer
+    if (n < 0) {
+      if (errno == EAGAIN || errno == EINTR) continue;
+      return Result::Unreachable;
+    }
+    reply.append(buf, static_cast<std::size_t>(n));
+    if (reply.size() > kMaxRequest) return Result::Unreachable;
+  }
+  reply.resize(reply.find('\n'));
+  return reply == "YES" ? Result::Yes : Result::No;
+}
+}  // namespace
+
+std::string runtimeDir() {
+  if (const char* xdg = std::getenv("XDG_RUNTIME_DIR"); xdg && *xdg == '/') {
+    std::string d(xdg);
+    if (isPrivateDir(d)) return d.back() == '/' ? d : d + "/";
+  }
+  std::string d = "/tmp/zl-runtime-" + std::to_string(geteuid());
+  if (mkdir(d.c_str(), 0700) != 0 && errno != EEXIST) return {};
+  if (!isPrivateDir(d)) {
+    ZL_LOG(LogEngine, Warning, "Runtime folder is not private, not used: %s", d);
+    return {};
+  }
+  return d + "/";
+}
+
+std::string socketPath(pid_t pid) {
+  std::string dir = runtimeDir();
+  if (dir.empty()) return {};
+  return dir + "zl-window-" + std::to_string(pid) + ".sock";
+}
+
+Result queryWindow(pid_t pid, int timeoutMs) {
+  return request(pid, "WINDOW\n", timeoutMs);
+}
+
+Result showWindow(pid_t pid, int cmd, int timeoutMs) {
+  return request(pid, "SHOW " + std::to_string(cmd) + "\n", timeoutMs);
+}
+
+Server::Server(WindowSystem& windows) : windows_(windows) {}
+
+Server::~Server() {
+  stop();
+}
+
+bool Server::start() {
+  if (listenFd_ >= 0) return true;
+  path_ = socketPath(getpid());
+  sockaddr_un addr{};
+  if (!makeAddress(path_, addr)) return false;
+  int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  if (fd < 0) return false;
+  // The name carries our own pid, so a file of that name is left over from a dead process.
+  unlink(path_.c_str());
+  if (bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) != 0 || listen(fd, 8) != 0) {
+    ZL_LOG(LogEngine, Warning, "Window control socket unavailable: %s (%s)", path_,
+           std::strerror(errno));
+    close(fd);
+    return false;
+  }
+  chmod(path_.c_str(), 0600);
+  listenFd_ = fd;
+  return true;
+}
+
+void Server::stop() {
+  for (Conn& c : conns_) close(c.fd);
+  conns_.clear();
+  if (listenFd_ >= 0) {
+    close(listenFd_);
+    listenFd_ = -1;
+    unlink(path_.c_str());
+  }
+}
+
+std::string Server::answer(const std::string& request) {
+  WindowHandle h = windows_.findFirstTopLevelWindowOfProcess(getpid());
+  if (request == "WINDOW") return h ? "YES\n" : "NO\n";
+  if (eng::startsWith(request, "SHOW ")) {
+    int64_t cmd = 0;
+    if (!h || !eng::parseInt64(request.substr(5), cmd)) return "NO\n";
+    windows_.showWindow(h, static_cast<int>(cmd));
+    return "YES\n";
+  }
+  return "NO\n";
+}
+
+int Server::poll() {
+  if (listenFd_ < 0) return 0;
+  for (;;) {
+    int fd = accept4(listenFd_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+    if (fd < 0) break;
+    if (!peerIsSameUser(fd)) {
+      ZL_LOG(LogEngine, Warning, "Window control request of another user refused");
+      close(fd);
+      continue;
+    }
+    conns_.push_back(Conn{fd, {}, nowMs() + kIdleClientMs});
+  }
+  int answered = 0;
+  const int64_t now = nowMs();
+  for (auto it = conns_.begin(); it != conns_.end();) {
+    bool done = false;
+    char buf[64];
+    for (;;) {
+      ssize_t n = recv(it->fd, buf, sizeof(buf), 0);
+      if (n > 0) {
+        it->buffer.append(buf, static_cast<std::size_t>(n));
+        if (it->buffer.size() > kMaxRequest) {
+          done = true;
+          break;
+        }
+        continue;
+      }
+      if (n == 0 || (errno != EAGAIN && errno != EINTR)) done = true;
+      break;
+    }
+    auto nl = it->buffer.find('\n');
+    if (nl != std::string::npos) {
+      std::string reply = answer(it->buffer.substr(0, nl));
+      send(it->fd, reply.data(), reply.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+      ++answered;
+      done = true;
+    }
+    if (done || now > it->deadlineMs) {
+      close(it->fd);
+      it = conns_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  return answered;
+}
+
+}  // namespace eng::ui::windowcontrol

@@ -1,0 +1,145 @@
+// The control socket between two real processes: a second process finds and shows the first
+// one's window, and gives up in time when the first one hangs.
+#include "engine/ui/WindowControl.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+
+#include "engine/ui/FakeWindowSystem.h"
+
+namespace eng::ui {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+enum class ChildMode {
+  ServeWithWindow,     // serves, has a window
+  ServeWithoutWindow,  // serves, no window
+  Hung,                // listens but never answers (a hung main thread)
+};
+
+// A child process that plays another launcher. It writes "ready\n" once its socket is up and,
+// after each answered request, one line with its window's state.
+class ChildProcess {
+ public:
+  explicit ChildProcess(ChildMode mode) {
+    int toParent[2];
+    if (pipe(toParent) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+      close(toParent[0]);
+      runChild(mode, toParent[1]);
+      _exit(0);
+    }
+    close(toParent[1]);
+    fromChild_ = fdopen(toParent[0], "r");
+  }
+  ~ChildProcess() {
+    if (pid_ > 0) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+    if (fromChild_) fclose(fromChild_);
+  }
+  pid_t pid() const { return pid_; }
+  std::string readLine() {
+    char buf[128];
+    if (!fromChild_ || !fgets(buf, sizeof(buf), fromChild_)) return {};
+    std::string s(buf);
+    if (!s.empty() && s.back() == '\n') s.pop_back();
+    return s;
+  }
+
+ private:
+  static void runChild(ChildMode mode, int out) {
+    FakeWindowSystem ws;
+    WindowHandle h = nullptr;
+    if (mode == ChildMode::ServeWithWindow) {
+      h = ws.createWindow(WindowDesc{"first"});
+      ws.showWindow(h, win::SW_SHOWNORMAL);
+    }
+    windowcontrol::Server server(ws);
+    if (!server.start()) _exit(2);
+    auto say = [&](const std::string& s) {
+      std::string line = s + "\n";
+      if (write(out, line.data(), line.size()) < 0) _exit(3);
+    };
+    say("ready");
+    for (;;) {
+      if (mode != ChildMode::Hung && server.poll() > 0 && h) {
+        say(std::string(ws.isWindowVisible(h) ? "visible" : "hidden") +
+            (ws.isIconic(h) ? " minimized" : ""));
+      }
+      usleep(2000);
+    }
+  }
+
+  pid_t pid_ = -1;
+  FILE* fromChild_ = nullptr;
+};
+
+TEST(WindowControl, ASecondProcessFindsAndShowsTheFirstOnesWindow) {
+  ChildProcess first(ChildMode::ServeWithWindow);
+  ASSERT_EQ(first.readLine(), "ready");
+
+  EXPECT_EQ(windowcontrol::queryWindow(first.pid(), 2000), windowcontrol::Result::Yes);
+  EXPECT_EQ(first.readLine(), "visible");
+  EXPECT_EQ(windowcontrol::showWindow(first.pid(), win::SW_HIDE, 2000), windowcontrol::Result::Yes);
+  EXPECT_EQ(first.readLine(), "hidden");
+  EXPECT_EQ(windowcontrol::showWindow(first.pid(), win::SW_RESTORE, 2000),
+            windowcontrol::Result::Yes);
+  EXPECT_EQ(first.readLine(), "visible");
+
+  // Through the window system, as the launcher's start-up does it.
+  struct RealRemote : FakeWindowSystem {
+    bool remoteHasWindow(pid_t pid) override { return WindowSystem::remoteHasWindow(pid); }
+    bool remoteShowWindow(pid_t pid, int cmd) override {
+      return WindowSystem::remoteShowWindow(pid, cmd);
+    }
+  } ws;
+  WindowHandle proxy = ws.findFirstTopLevelWindowOfProcess(first.pid());
+  ASSERT_NE(proxy, nullptr);
+  EXPECT_EQ(first.readLine(), "visible");
+  ws.showWindow(proxy, win::SW_MINIMIZE);
+  EXPECT_EQ(first.readLine(), "visible minimized");
+}
+
+TEST(WindowControl, AProcessWithoutWindowOrSocketAnswersNo) {
+  ChildProcess windowless(ChildMode::ServeWithoutWindow);
+  ASSERT_EQ(windowless.readLine(), "ready");
+  EXPECT_EQ(windowcontrol::queryWindow(windowless.pid(), 2000), windowcontrol::Result::No);
+  EXPECT_EQ(windowcontrol::showWindow(windowless.pid(), win::SW_RESTORE, 2000),
+            windowcontrol::Result::No);
+
+  // A process that serves no socket at all (this test's parent shell, for example).
+  EXPECT_EQ(windowcontrol::queryWindow(getppid(), 2000), windowcontrol::Result::Unreachable);
+}
+
+TEST(WindowControl, AHungFirstProcessCannotHangTheSecond) {
+  ChildProcess hung(ChildMode::Hung);
+  ASSERT_EQ(hung.readLine(), "ready");
+  auto start = Clock::now();
+  EXPECT_EQ(windowcontrol::queryWindow(hung.pid(), 300), windowcontrol::Result::TimedOut);
+  auto took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
+  EXPECT_GE(took.count(), 250);
+  EXPECT_LT(took.count(), 1500);
+}
+
+TEST(WindowControl, TheRuntimeFolderIsPrivateToTheUser) {
+  std::string dir = windowcontrol::runtimeDir();
+  ASSERT_FALSE(dir.empty());
+  struct stat st {};
+  ASSERT_EQ(lstat(dir.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISDIR(st.st_mode));
+  EXPECT_EQ(st.st_uid, geteuid());
+  EXPECT_EQ(st.st_mode & 022, 0u);
+  EXPECT_EQ(windowcontrol::socketPath(123), dir + "zl-window-123.sock");
+}
+
+}  // namespace
+}  // namespace eng::ui
