@@ -10,8 +10,8 @@
 // Pacing: run() runs frames until requestExit() at the fixed frame rate (60 by default). Between
 // frames the thread really sleeps until a monotonic deadline (the previous frame's start plus one
 // frame interval), so a loop at 10 frames a second costs almost no CPU. A frame that overruns its
-// interval starts the next one at once; after a long stall the schedule restarts from now instead
-// of running a burst of frames.
+// interval starts the next one at once; after a stall of more than one interval the schedule
+// restarts from now instead of running a burst of frames.
 //
 // Outside loops: a window system's event loop can drive the frames itself: call runFrame() when
 // nextFrameDelay() has passed. Headless tests call advance() with a FakeClock installed: it runs
@@ -78,6 +78,7 @@ class App {
   uint64_t frameCount() const { return frames_; }
 
  private:
+  void startFrame(double now);
   void frame(double deltaSeconds);
 
   std::shared_ptr<GameInstance> gameInstance_;
@@ -85,6 +86,7 @@ class App {
   uint64_t frames_ = 0;
   bool haveLastFrame_ = false;
   double lastFrameStart_ = 0;  // monotonic seconds (eng::clock())
+  double nextDue_ = 0;         // when the next frame is due, monotonic seconds
   double advanceCarry_ = 0;
   std::atomic<bool> exitRequested_{false};
   mutable std::mutex sleepMutex_;

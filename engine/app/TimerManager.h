@@ -63,22 +63,25 @@ class TimerManager {
   // Moves the manager's time forward by `deltaSeconds` and runs the due timers.
   void tick(double deltaSeconds);
   // The manager's time: the sum of every tick's delta.
-  double time() const { return time_; }
+  double time() const { return double(time_) / 1e6; }
 
  private:
   struct Timer {
-    std::function<void()> fn;
+    std::shared_ptr<std::function<void()>> fn;
     std::weak_ptr<const void> owner;
     bool weak = false;
-    double rate = 0;
+    int64_t rate = 0;  // microseconds
     bool loop = false;
-    double expire = 0;
+    int64_t expire = 0;    // microseconds of the manager's time
     uint64_t order = 0;    // tie-break of equal expiries: the order they were set
     bool pending = false;  // set during a tick; eligible from the next tick on
   };
 
+  TimerHandle add(std::function<void()> fn, std::weak_ptr<const void> owner, bool weak, float rate,
+                  bool loop, float firstDelay);
+
   uint64_t nextId_ = 1;
-  double time_ = 0;
+  int64_t time_ = 0;  // microseconds
   bool ticking_ = false;
   std::map<uint64_t, Timer> timers_;
 };

@@ -1,0 +1,140 @@
+#include "engine/app/App.h"
+
+#include <algorithm>
+#include <chrono>
+
+#include "engine/app/GameInstance.h"
+#include "engine/app/MainThread.h"
+#include "engine/app/Tickable.h"
+#include "engine/core/Log.h"
+#include "engine/core/Time.h"
+
+namespace eng {
+namespace {
+
+std::atomic<App*> gCurrent{nullptr};
+
+}  // namespace
+
+App::App() {
+  App* expected = nullptr;
+  if (!gCurrent.compare_exchange_strong(expected, this)) {
+    ZL_LOG(LogEngine, Warning, "A second App was created; the newest one is current");
+    gCurrent.store(this);
+  }
+  openMainThreadTasks();
+}
+
+App::~App() {
+  if (gameInstance_) {
+    gameInstance_->app_ = nullptr;
+    gameInstance_.reset();
+  }
+  shutdownMainThreadTasks();
+  App* self = this;
+  gCurrent.compare_exchange_strong(self, nullptr);
+}
+
+App* App::current() {
+  return gCurrent.load();
+}
+
+void App::setGameInstance(std::shared_ptr<GameInstance> gameInstance) {
+  if (gameInstance_ && gameInstance_->app_ == this) gameInstance_->app_ = nullptr;
+  gameInstance_ = std::move(gameInstance);
+  if (gameInstance_) {
+    gameInstance_->app_ = this;
+    if (gameInstance_->exitRequested()) requestExit();
+  }
+}
+
+void App::setFixedFrameRate(float framesPerSecond) {
+  if (!(framesPerSecond > 0.f)) return;
+  frameRate_ = framesPerSecond;
+  // A faster rate takes effect for the frame that is due next, not one slow interval later.
+  if (haveLastFrame_) nextDue_ = std::min(nextDue_, lastFrameStart_ + frameInterval());
+}
+
+void App::runFrame() {
+  const double now = clock().monotonicSeconds();
+  const double delta = haveLastFrame_ ? std::max(0.0, now - lastFrameStart_) : 0.0;
+  startFrame(now);
+  frame(delta);
+}
+
+void App::runFrame(double deltaSeconds) {
+  startFrame(clock().monotonicSeconds());
+  frame(std::max(0.0, deltaSeconds));
+}
+
+void App::startFrame(double now) {
+  const double interval = frameInterval();
+  // Keep to the nominal schedule while frames start on time or a little late, so wake-up latency
+  // does not slow the rate down. A frame started early (an outside loop) or more than one
+  // interval late (a stall) restarts the schedule from now instead of running a burst.
+  if (!haveLastFrame_ || now < nextDue_ || now >= nextDue_ + interval) {
+    nextDue_ = now + interval;
+  } else {
+    nextDue_ += interval;
+  }
+  lastFrameStart_ = now;
+  haveLastFrame_ = true;
+}
+
+void App::frame(double deltaSeconds) {
+  ++frames_;
+  runMainThreadTasks();
+  tickAllTickables(float(deltaSeconds));
+  // A task or tick may detach the game instance; keep it alive for this frame's timers.
+  if (std::shared_ptr<GameInstance> gi = gameInstance_) gi->timers().tick(deltaSeconds);
+}
+
+double App::nextFrameDelay() const {
+  if (!haveLastFrame_) return 0;
+  return std::max(0.0, nextDue_ - clock().monotonicSeconds());
+}
+
+uint64_t App::run() {
+  uint64_t ran = 0;
+  while (!exitRequested_.load()) {
+    const double delay = nextFrameDelay();
+    if (delay > 0) {
+      // A real sleep to the deadline on the monotonic clock; requestExit() wakes it early.
+      std::unique_lock lock(sleepMutex_);
+      sleepCv_.wait_until(lock,
+                          std::chrono::steady_clock::now() +
+                              std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                  std::chrono::duration<double>(delay)),
+                          [this] { return exitRequested_.load(); });
+      continue;  // re-check: woken early, or the deadline passed
+    }
+    runFrame();
+    ++ran;
+  }
+  return ran;
+}
+
+void App::requestExit() {
+  {
+    std::lock_guard lock(sleepMutex_);
+    exitRequested_ = true;
+  }
+  sleepCv_.notify_all();
+}
+
+uint64_t App::advance(FakeClock& fake, double seconds) {
+  const double interval = frameInterval();
+  advanceCarry_ += std::max(0.0, seconds);
+  uint64_t ran = 0;
+  // The small tolerance lets ten steps of 0.1 s make one second despite binary fractions.
+  while (advanceCarry_ + 1e-9 >= interval && !exitRequested_.load()) {
+    fake.advance(interval);
+    advanceCarry_ -= interval;
+    runFrame(interval);
+    ++ran;
+  }
+  if (advanceCarry_ < 0) advanceCarry_ = 0;
+  return ran;
+}
+
+}  // namespace eng
