@@ -4,8 +4,6 @@
 #include "engine/core/Md5.h"
 #include "engine/core/Paths.h"
 
-#include <pthread.h>
-
 #include <algorithm>
 
 #include <utility>
@@ -65,16 +63,14 @@ void FVertifyGameRunnable::Stop() {
 }
 
 void FVertifyGameRunnable::Start(int32_t index) {
-  if (Thread.joinable()) return;
-  const FString name = eng::format("VertifyGameThread_%d", index);
-  Thread = std::thread([this, name] {
-    // The system shows at most 15 characters of a thread name.
-    pthread_setname_np(pthread_self(), name.substr(0, 15).c_str());
-    if (Init()) Run();
-    Exit();
-  });
+  if (Thread) return;
+  Thread = std::make_unique<eng::Thread>(eng::format("VertifyGameThread_%d", index),
+                                         [this](std::stop_token) {
+                                           if (Init()) Run();
+                                           Exit();
+                                         });
 }
 
 void FVertifyGameRunnable::Join() {
-  if (Thread.joinable() && Thread.get_id() != std::this_thread::get_id()) Thread.join();
+  if (Thread) Thread->join();
 }

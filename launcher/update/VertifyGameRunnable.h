@@ -16,12 +16,13 @@
 // and must not hold a lock that ReportVertifyResult takes while it destroys or joins a worker.
 #pragma once
 
+#include "engine/app/Thread.h"
 #include "engine/core/Strings.h"
 #include "launcher/update/VertifyHashList.h"
 
 #include <atomic>
 #include <cstdint>
-#include <thread>
+#include <memory>
 #include <vector>
 
 // What a verification worker reports to; implemented by the update subsystem.
@@ -68,5 +69,5 @@ class FVertifyGameRunnable {
   int32_t Count;
   FVertifyEntryMap Entries;
   std::atomic<bool> bDone{false};
-  std::thread Thread;
+  std::unique_ptr<eng::Thread> Thread;
 };
