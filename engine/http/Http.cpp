@@ -1,7 +1,6 @@
 #include "engine/http/Http.h"
 
 #include <curl/curl.h>
-#include <pthread.h>
 
 #include <atomic>
 #include <chrono>
@@ -9,9 +8,9 @@
 #include <condition_variable>
 #include <deque>
 #include <mutex>
-#include <thread>
 #include <unordered_map>
 
+#include "engine/app/Thread.h"
 #include "engine/core/Log.h"
 #include "engine/core/Strings.h"
 
@@ -20,7 +19,7 @@ namespace eng::http {
 namespace {
 
 constexpr int kMaxRedirects = 5;
-constexpr curl_off_t kMaxReserve = 512ll << 20;  // a larger announced body grows as it arrives
+constexpr curl_off_t kMaxReserve = 64ll << 20;  // a larger announced body grows as it arrives
 
 void globalInit() {
   static std::once_flag once;
@@ -103,13 +102,14 @@ struct Manager::Impl {
   // --- transport thread ---
   CURLM* multi = nullptr;
   std::unordered_map<RequestId, std::unique_ptr<Transfer>> transfers;
-  std::thread thread;
+  std::unique_ptr<eng::Thread> thread;
 
   Impl() {
     globalInit();
     multi = curl_multi_init();
     curl_multi_setopt(multi, CURLMOPT_MAXCONNECTS, 32L);
-    thread = std::thread([this] { run(); });
+    thread =
+        std::make_unique<eng::Thread>("HttpTransport", [this](std::stop_token stop) { run(stop); });
   }
 
   // Wakes the transport thread from its poll; never after stop() began.
@@ -124,7 +124,10 @@ struct Manager::Impl {
       stopRequested = true;
       if (multi) curl_multi_wakeup(multi);
     }
-    if (thread.joinable()) thread.join();
+    if (thread) {
+      thread->requestStop();
+      thread->join();
+    }
     if (multi) {
       curl_multi_cleanup(multi);
       multi = nullptr;
@@ -364,14 +367,13 @@ struct Manager::Impl {
     }
   }
 
-  void run() {
-    pthread_setname_np(pthread_self(), "HttpTransport");
+  void run(const std::stop_token& stop) {
     for (;;) {
       std::deque<Job> jobs;
       std::vector<RequestId> stops;
       {
         std::lock_guard<std::mutex> lock(commandMutex);
-        if (stopRequested) break;
+        if (stopRequested || stop.stop_requested()) break;
         jobs.swap(newJobs);
         stops.swap(cancels);
       }
