@@ -18,6 +18,11 @@
 #include <string>
 #include <vector>
 
+// The project folder's name: the launcher's, or the self-updater's in its profile's tests.
+#ifndef QUILL_TEST_PROJECT_NAME
+#define QUILL_TEST_PROJECT_NAME "ZelanLauncher"
+#endif
+
 namespace quilltest {
 
 // Fixed platform facts. GUIDs count up from 1 ("000...001", "000...002", ...).
@@ -58,6 +63,7 @@ struct QuillSettingsValues {
 class QuillTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    eng::paths::setProjectName(QUILL_TEST_PROJECT_NAME);
     eng::paths::setRootOverride(project.root());
     eng::resetAllSettingsDefaults();
     quill::QuillStateFile::forgetAllForTesting();
@@ -141,7 +147,7 @@ class QuillTest : public ::testing::Test {
     return project.spooledDocuments();
   }
 
-  TempProject project;
+  TempProject project{QUILL_TEST_PROJECT_NAME};
   FixedPlatform platform;
   std::shared_ptr<QuillImpl> impl;
   std::mutex logMutex;
