@@ -70,8 +70,20 @@ bool safePath(const std::string& path) {
 }  // namespace
 
 CdnServer::CdnServer(std::string root) : root_(std::move(root)) {
-  while (!root_.empty() && root_.back() == '/') root_.pop_back();
   server_ = std::make_unique<httplib::Server>();
+  start();
+}
+
+CdnServer::CdnServer(std::string root, const std::string& certPath, const std::string& keyPath)
+    : root_(std::move(root)), scheme_("https") {
+  auto tls = std::make_unique<httplib::SSLServer>(certPath.c_str(), keyPath.c_str());
+  if (!tls->is_valid()) throw std::runtime_error("CdnServer: unusable certificate " + certPath);
+  server_ = std::move(tls);
+  start();
+}
+
+void CdnServer::start() {
+  while (!root_.empty() && root_.back() == '/') root_.pop_back();
   // Enough workers for stalled and throttled answers running beside ordinary ones.
   server_->new_task_queue = [] { return new httplib::ThreadPool(32); };
   server_->set_keep_alive_max_count(1000000);
@@ -101,7 +113,7 @@ CdnServer::~CdnServer() {
 }
 
 std::string CdnServer::baseUrl() const {
-  return "http://127.0.0.1:" + std::to_string(port_);
+  return scheme_ + "://127.0.0.1:" + std::to_string(port_);
 }
 
 std::string CdnServer::url(const std::string& path) const {

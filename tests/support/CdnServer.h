@@ -102,12 +102,14 @@ class CdnServer {
   // Serves `root` (a folder, e.g. TempDir::path()) on 127.0.0.1 at a free port; returns once the
   // server accepts connections.
   explicit CdnServer(std::string root);
+  // The same over https, with a certificate and key in PEM files (see TlsCertificate.h).
+  CdnServer(std::string root, const std::string& certPath, const std::string& keyPath);
   ~CdnServer();
   CdnServer(const CdnServer&) = delete;
   CdnServer& operator=(const CdnServer&) = delete;
 
   int port() const { return port_; }
-  // "http://127.0.0.1:<port>" (no trailing "/").
+  // "http://127.0.0.1:<port>" ("https://..." for a TLS server; no trailing "/").
   std::string baseUrl() const;
   // baseUrl() + path; a path without a leading "/" gets one.
   std::string url(const std::string& path) const;
@@ -132,6 +134,7 @@ class CdnServer {
   bool waitForRequests(std::size_t n, Millis timeout = Millis(5000)) const;
 
  private:
+  void start();
   void handle(const httplib::Request& req, httplib::Response& res);
   bool takeFault(const std::string& path, Fault& out);
   // Sleeps up to `ms`; false when the server is stopping.
@@ -141,6 +144,7 @@ class CdnServer {
   std::unique_ptr<httplib::Server> server_;
   std::thread thread_;
   int port_ = 0;
+  std::string scheme_ = "http";
 
   mutable std::mutex mutex_;
   mutable std::condition_variable changed_;  // new log line, or stopping

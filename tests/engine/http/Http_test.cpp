@@ -9,6 +9,7 @@
 #include "engine/app/Tickable.h"
 #include "tests/support/CdnServer.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/TlsCertificate.h"
 
 namespace {
 
@@ -209,6 +210,42 @@ TEST_F(HttpTest, RedirectsAreFollowedWithinLimits) {
       EXPECT_EQ(out.url, cdn.url("/Global/small.bin"));
     }
   }
+}
+
+TEST_F(HttpTest, HttpsVerifiesPeerAndHostAndNeverRedirectsToHttp) {
+  test::TempDir certs;
+  const std::string cert = certs.file("cert.pem");
+  ASSERT_TRUE(test::makeSelfSignedCertificate(cert, certs.file("key.pem")));
+  test::CdnServer tls(dir.path(), cert, certs.file("key.pem"));
+  tls.setFault("/to-http", test::Fault::redirect(cdn.url("/Global/small.bin")));
+  tls.setFault("/to-https", test::Fault::redirect(tls.url("/Global/small.bin")));
+  const std::string port = std::to_string(tls.port());
+  struct Case {
+    const char* name;
+    std::string url;
+    std::string caBundle;
+    bool ok;
+  };
+  const Case cases[] = {
+      {"trusted certificate", tls.url("/Global/small.bin"), cert, true},
+      {"unknown issuer", tls.url("/Global/small.bin"), "", false},
+      {"host name not in the certificate", "https://localhost:" + port + "/Global/small.bin", cert,
+       false},
+      {"https to https redirect", tls.url("/to-https"), cert, true},
+      {"https to http redirect", tls.url("/to-http"), cert, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    manager.setCaBundle(c.caBundle);
+    Outcome out;
+    manager.send(makeRequest(c.url, out));
+    ASSERT_TRUE(tickUntil(manager, [&] { return out.done; }));
+    EXPECT_EQ(out.succeeded, c.ok);
+    if (c.ok) {
+      EXPECT_EQ(out.body, small);
+    }
+  }
+  EXPECT_EQ(cdn.requestCount(), 0u);  // the refused redirect never reached the plain server
 }
 
 TEST_F(HttpTest, ConnectionsAreReused) {
