@@ -1,0 +1,54 @@
+#include "engine/ui/UiHost.h"
+
+#include <cstdlib>
+
+#include "engine/core/CommandLine.h"
+
+namespace eng::ui {
+
+namespace {
+UiHost* gHost = nullptr;
+}
+
+UiHost::UiHost() = default;
+
+UiHost::~UiHost() {
+  if (gHost == this) gHost = nullptr;
+  if (Viewport::gameViewport() == &viewport_) Viewport::setGameViewport(nullptr);
+}
+
+UiHost* UiHost::get() {
+  return gHost;
+}
+
+void UiHost::set(UiHost* host) {
+  gHost = host;
+  if (host) {
+    Viewport::setGameViewport(&host->viewport());
+    WindowSystem::set(&host->windows());
+  }
+}
+
+void UiHost::startControlServer() {
+  if (control_) return;
+  control_ = std::make_unique<windowcontrol::Server>(windows());
+  if (!control_->start()) control_.reset();
+}
+
+void UiHost::frame(float deltaSeconds) {
+  windows().dispatchPostedMessages();
+  if (control_) control_->poll();
+  viewport_.tick(deltaSeconds);
+  requestRepaint();
+}
+
+bool shouldRunHeadless(std::string_view commandLine) {
+  if (eng::parseParam(commandLine, "nullrhi")) return true;
+  auto set = [](const char* v) {
+    const char* s = std::getenv(v);
+    return s && *s;
+  };
+  return !set("DISPLAY") && !set("WAYLAND_DISPLAY") && !set("QT_QPA_PLATFORM");
+}
+
+}  // namespace eng::ui

@@ -1,0 +1,43 @@
+// QtGameWindow: the QWidget of one top-level window. It paints the host's viewport with
+// QtPainter and feeds mouse, wheel-less pointer and keyboard events into the viewport's
+// hit-testing; a left press that no widget handles inside the host's drag widget starts a system
+// move of the window. Closing it (Alt+F4, the window manager) sends WM_CLOSE to the window's
+// procedure. Main thread only.
+#pragma once
+
+#include <QWidget>
+
+#include "engine/ui/WindowSystem.h"
+
+namespace eng::ui {
+class UiHost;
+}
+
+namespace eng::ui::qt {
+
+class QtWindowSystem;
+
+class QtGameWindow : public QWidget {
+ public:
+  QtGameWindow(QtWindowSystem& ws, UiHost& host, WindowHandle handle, int width, int height);
+
+  WindowHandle handle() const { return handle_; }
+
+ protected:
+  void paintEvent(QPaintEvent* e) override;
+  void mousePressEvent(QMouseEvent* e) override;
+  void mouseReleaseEvent(QMouseEvent* e) override;
+  void mouseMoveEvent(QMouseEvent* e) override;
+  void leaveEvent(QEvent* e) override;
+  void keyPressEvent(QKeyEvent* e) override;
+  void closeEvent(QCloseEvent* e) override;
+  void moveEvent(QMoveEvent* e) override;
+  void changeEvent(QEvent* e) override;
+
+ private:
+  QtWindowSystem& ws_;
+  UiHost& host_;
+  WindowHandle handle_;
+};
+
+}  // namespace eng::ui::qt

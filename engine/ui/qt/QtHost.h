@@ -1,0 +1,62 @@
+// QtHost: the Qt 6 backend. It makes the QApplication (or uses the one that exists), a
+// QtWindowSystem with one frameless, fixed-size game window, installs the Qt image decoders, the
+// font metrics and the "DesktopPlatformEX" directory dialog, and runs the App's frames inside
+// Qt's event loop: a precise single-shot QTimer is re-armed after each frame with the App's
+// nextFrameDelay(), so the loop follows the fixed frame rate (60 shown, 10 in the tray) and
+// sleeps in between, never busy-waiting.
+//
+// The game window's first procedure is the engine's: WM_CLOSE asks the App to exit; everything
+// else gets the default answer. Works under QT_QPA_PLATFORM=offscreen, screenshots included.
+// Main thread only.
+#pragma once
+
+#include <QApplication>
+#include <QSocketNotifier>
+#include <memory>
+#include <string_view>
+
+#include "engine/ui/UiHost.h"
+#include "engine/ui/qt/QtDesktopPlatform.h"
+#include "engine/ui/qt/QtImageDecoder.h"
+#include "engine/ui/qt/QtPainter.h"
+#include "engine/ui/qt/QtWindowSystem.h"
+
+namespace eng::ui::qt {
+
+class QtHost : public UiHost {
+ public:
+  // `argc` and `argv` must outlive the host (Qt keeps them).
+  QtHost(int& argc, char** argv);
+  ~QtHost() override;
+
+  const char* name() const override { return "qt"; }
+  WindowSystem& windows() override { return *windows_; }
+  QtWindowSystem& qtWindows() { return *windows_; }
+  bool openGameWindow(const GameWindowDesc& desc) override;
+  WindowHandle gameWindow() const override { return game_; }
+  int run(eng::App& app) override;
+  bool saveScreenshot(const std::string& path) override;
+  bool beginWindowDrag() override;
+
+  // Tests: runs frames and Qt events for `seconds` of real time.
+  void runFor(eng::App& app, double seconds);
+
+  static LRESULT engineWindowProc(WindowHandle h, uint32_t m, WPARAM w, LPARAM l);
+
+ protected:
+  void requestRepaint() override;
+
+ private:
+  std::unique_ptr<QApplication> ownApp_;
+  std::unique_ptr<QtWindowSystem> windows_;
+  QtImageDecoder decoder_;
+  QtTextMeasurer measurer_;
+  std::unique_ptr<QtDesktopPlatform> dialog_;
+  std::unique_ptr<QSocketNotifier> notifier_;
+  WindowHandle game_ = nullptr;
+};
+
+// The host for this run: headless when shouldRunHeadless(commandLine), else Qt.
+std::unique_ptr<UiHost> makeUiHost(int& argc, char** argv, std::string_view commandLine);
+
+}  // namespace eng::ui::qt
