@@ -324,10 +324,10 @@ struct Manager::Impl {
         return;
       }
       ++t.hops;
-      // 303 (and 301/302 after a body-carrying verb other than HEAD) continue as GET.
-      const bool asGet =
-          code == 303 || ((code == 301 || code == 302) && !eng::iequals(t.job.verb, "HEAD") &&
-                          !eng::iequals(t.job.verb, "GET"));
+      // After 303 (and after 301/302 of a verb that sends a body) the next hop is a plain GET;
+      // GET and HEAD keep their verb.
+      const bool plain = eng::iequals(t.job.verb, "GET") || eng::iequals(t.job.verb, "HEAD");
+      const bool asGet = !plain && (code == 301 || code == 302 || code == 303);
       if (asGet) {
         t.job.verb = "GET";
         t.job.body.clear();

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <map>
 #include <optional>
+#include <set>
 #include <thread>
 
 #include "engine/core/Md5.h"
@@ -456,7 +457,11 @@ TEST_F(HttpServiceTest, ParallelRequestsRunInAllSlotsFirstInFirstOut) {
   tick();
   ASSERT_TRUE(cdn.waitForRequests(static_cast<std::size_t>(service->GetSlotCount())));
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  EXPECT_EQ(cdn.requestCount(), static_cast<std::size_t>(service->GetSlotCount()));
+  std::set<std::string> first;
+  for (const auto& r : cdn.requests()) first.insert(r.path);
+  std::set<std::string> expected;
+  for (int i = 0; i < service->GetSlotCount(); ++i) expected.insert("/f" + std::to_string(i));
+  EXPECT_EQ(first, expected);  // the oldest requests, one per slot; the rest wait
   ASSERT_TRUE(settle());
   EXPECT_EQ(deliveries.size(), static_cast<std::size_t>(n));
   for (const auto& d : deliveries) EXPECT_EQ(d.content, d.tag);
