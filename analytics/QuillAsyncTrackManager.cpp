@@ -4,8 +4,6 @@
 
 #include "engine/core/Strings.h"
 
-#include <pthread.h>
-
 #include <atomic>
 #include <future>
 
@@ -32,21 +30,20 @@ ManagerState& state() {
 }
 
 // Starts the worker's thread and returns once the worker's Init has run on it.
-std::unique_ptr<std::thread> startThread(const std::shared_ptr<FQuillAsyncTrackWorker>& worker,
+std::unique_ptr<eng::Thread> startThread(const std::shared_ptr<FQuillAsyncTrackWorker>& worker,
                                          int32_t index) {
   if (state().FailCreationAt.load() == index) return nullptr;
   std::promise<void> initialised;
   std::future<void> ready = initialised.get_future();
-  std::unique_ptr<std::thread> thread;
+  std::unique_ptr<eng::Thread> thread;
   try {
-    thread = std::make_unique<std::thread>([worker, index, &initialised] {
-      // Thread names are cut to the system's 15 characters.
-      std::string name = eng::format("QuillAsyncTrackWorker_%d", index).substr(0, 15);
-      pthread_setname_np(pthread_self(), name.c_str());
-      worker->Init();
-      initialised.set_value();
-      worker->Run();
-    });
+    // The worker ends through its own stop flag (Stop), not the thread's.
+    thread = std::make_unique<eng::Thread>(eng::format("QuillAsyncTrackWorker_%d", index),
+                                           [worker, &initialised](std::stop_token) {
+                                             worker->Init();
+                                             initialised.set_value();
+                                             worker->Run();
+                                           });
   } catch (...) {
     return nullptr;
   }
@@ -94,7 +91,7 @@ bool FQuillAsyncTrackManager::Initialize(const QuillAsyncTrackConfig& config,
   s.Workers.reserve(size_t(config.ThreadPoolSize));
   for (int32_t i = 0; i < config.ThreadPoolSize; ++i) {
     auto worker = std::make_shared<FQuillAsyncTrackWorker>(config, impl, i);
-    std::unique_ptr<std::thread> thread = startThread(worker, i);
+    std::unique_ptr<eng::Thread> thread = startThread(worker, i);
     if (!thread) {
       ZL_LOG(LogQuill, Warning, "Quill-SDK-FQuillAsyncTrackManager: 创建线程%d失败", i);
       TakeDownWorkers();

@@ -14,13 +14,12 @@
 
 #include <memory>
 #include <shared_mutex>
-#include <thread>
 #include <vector>
 
 struct FWorkerInfo {
   FQuillAsyncTrackWorker* Worker = nullptr;
   std::shared_ptr<FQuillAsyncTrackWorker> WorkerRef;
-  std::unique_ptr<std::thread> Thread;
+  std::unique_ptr<eng::Thread> Thread;
 };
 
 class FQuillAsyncTrackManager {

@@ -2,8 +2,6 @@
 
 #if !ZL_QUILL_LISTENER
 
-#include <chrono>
-
 FQuillAsyncTrackWorker::FQuillAsyncTrackWorker(const QuillAsyncTrackConfig& config,
                                                std::shared_ptr<IQuillSdk> impl, int32_t index)
     : Config(config), Impl(std::move(impl)), WorkerIndex(index) {
@@ -24,7 +22,7 @@ bool FQuillAsyncTrackWorker::Init() {
 uint32_t FQuillAsyncTrackWorker::Run() {
   ZL_LOG(LogQuill, Log, "Quill-SDK-FQuillAsyncTrackWorker[%d]: 线程开始运行", WorkerIndex);
   while (bStopRequested.load() == 0) {
-    WaitForWake(500);
+    WakeEvent.wait(0.5);
     if (bStopRequested.load() == 1) break;
     ProcessQueue();
   }
@@ -40,16 +38,7 @@ void FQuillAsyncTrackWorker::Stop() {
 }
 
 void FQuillAsyncTrackWorker::Wake() {
-  std::lock_guard lock(WakeMutex);
-  bWakeSignalled = true;
-  WakeEvent.notify_one();
-}
-
-void FQuillAsyncTrackWorker::WaitForWake(int milliseconds) {
-  std::unique_lock lock(WakeMutex);
-  WakeEvent.wait_for(lock, std::chrono::milliseconds(milliseconds),
-                     [this] { return bWakeSignalled; });
-  bWakeSignalled = false;
+  WakeEvent.trigger();
 }
 
 bool FQuillAsyncTrackWorker::Enqueue(const FString& EventName, const FString& Properties) {

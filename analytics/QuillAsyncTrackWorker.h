@@ -13,9 +13,9 @@
 
 #include "analytics/IQuillSdk.h"
 #include "analytics/QuillTypes.h"
+#include "engine/app/Thread.h"
 
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -57,8 +57,6 @@ class FQuillAsyncTrackWorker {
 
  private:
   void ProcessQueue();
-  // Waits for a wake-up or the time-out; resets the wake-up (auto-reset event).
-  void WaitForWake(int milliseconds);
 
   QuillAsyncTrackConfig Config;
   std::shared_ptr<IQuillSdk> Impl;
@@ -67,9 +65,7 @@ class FQuillAsyncTrackWorker {
   std::atomic<int32_t> bRunning{0};
   std::mutex QueueLock;
   std::deque<FQuillTrackItem> Queue;
-  std::mutex WakeMutex;
-  std::condition_variable WakeEvent;
-  bool bWakeSignalled = false;
+  eng::Event WakeEvent{eng::Event::Reset::Auto};
   std::atomic<int32_t> ProcessedCount{0};
   std::atomic<int32_t> DroppedCount{0};
   std::atomic<int32_t> QueueSize{0};

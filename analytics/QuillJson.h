@@ -7,14 +7,14 @@
 // throws. Pure functions; a Json value itself is guarded by its owner.
 #pragma once
 
-#include <nlohmann/json.hpp>
+#include "engine/core/Json.h"
 
 #include <string>
 #include <string_view>
 
 namespace quill {
 
-using Json = nlohmann::ordered_json;
+using Json = eng::Json;
 
 // Reads `text` as one JSON object (invalid UTF-8 replaced first). False for anything else:
 // empty or malformed text, an array, a scalar.
