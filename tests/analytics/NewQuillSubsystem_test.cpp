@@ -103,4 +103,47 @@ TEST(NewQuillSubsystem, PoolRunsTracksThroughTheImplementationAndStopsWithTheGam
   EXPECT_EQ(fake.use_count(), 1);
 }
 
+TEST(NewQuillSubsystem, PoolFunctionsLogTheirTextsInEachPoolState) {
+  Instance instance;
+  UNewQuillSubsystem& q = *instance.quill;
+  RecordingQuill::install(q);
+  eng::LogCapture log;
+  const std::string p = "Quill-SDK-UNewQuillSubsystem: ";
+  q.AsyncTrackLog("early", "{}");
+  q.FlushAsyncTrackQueues();
+  q.ShutdownAsyncTrackSystem();
+  EXPECT_FALSE(q.SetAsyncTrackConfig(QuillAsyncTrackConfig{0, 1}));
+  ASSERT_TRUE(q.SetAsyncTrackConfig(QuillAsyncTrackConfig{}));
+  EXPECT_FALSE(q.SetAsyncTrackConfig(QuillAsyncTrackConfig{}));
+  q.AsyncTrackLog("queued", "{}");
+  q.FlushAsyncTrackQueues();
+  q.ShutdownAsyncTrackSystem();
+  EXPECT_TRUE(q.SetAsyncTrackConfig(QuillAsyncTrackConfig{}));
+
+  std::vector<std::string> quillLines;
+  for (const eng::LogLine& line : log.lines()) {
+    if (line.category == "LogQuill" && line.text.rfind(p, 0) == 0) quillLines.push_back(line.text);
+  }
+  EXPECT_EQ(quillLines,
+            (std::vector<std::string>{
+                p + "异步Track日志上报系统未配置或已关闭，无法上报日志，请先调用SetAsyncTrackConfig"
+                    "()配置并启动系统",
+                p + "异步Track日志上报系统未配置，无法刷新队列，请先调用SetAsyncTrackConfig()"
+                    "配置并启动系统",
+                p + "异步Track日志上报系统未配置，无法关闭系统，请先调用SetAsyncTrackConfig()"
+                    "配置并启动系统",
+                p + "开始设置异步Track日志上报配置：\nThreadPoolSize:0, QueueCapacity:1",
+                p + "异步Track日志上报系统配置失败",
+                p + "开始设置异步Track日志上报配置：\nThreadPoolSize:1, QueueCapacity:1000",
+                p + "异步Track日志上报系统配置成功",
+                p + "异步Track日志上报系统已配置，仅允许调用 1 次，本次调用无效",
+                p + "AsyncTrackLog-copy异步Track日志上报接口调用 - Event:queued",
+                p + "刷新异步Track日志队列调用",
+                p + "队列刷新已触发（仅触发成功，并非处理完成）",
+                p + "关闭异步Track日志上报系统调用",
+                p + "开始设置异步Track日志上报配置：\nThreadPoolSize:1, QueueCapacity:1000",
+                p + "异步Track日志上报系统配置成功",
+            }));
+}
+
 }  // namespace

@@ -160,6 +160,21 @@ TEST_P(QuillInitTest, OutcomeOfInit) {
 INSTANTIATE_TEST_SUITE_P(Rows, QuillInitTest, ::testing::ValuesIn(initRows()),
                          [](const auto& info) { return std::string(info.param.scenario); });
 
+TEST_F(QuillTest, ShippedSettingsInitialiseAgainstTheLocalStandIn) {
+  project.writeFile(
+      "Config/DefaultTolvaQuillSettings.ini",
+      project.readFile(ZL_SOURCE_DIR "/content/Config/DefaultTolvaQuillSettings.ini"));
+  eng::resetAllSettingsDefaults();
+  InitResult r = init(*impl);
+  EXPECT_TRUE(r.success) << r.error;
+  std::vector<std::string> m = takeMessages();
+  std::vector<std::string> docs = flushDocuments();
+  EXPECT_EQ(docs.size(), 3u);
+  const std::string secret = "local-placeholder-secret";
+  for (const std::string& text : m) EXPECT_EQ(text.find(secret), std::string::npos) << text;
+  EXPECT_EQ(project.savedFileBytes().find(secret), std::string::npos);
+}
+
 TEST_F(QuillTest, InitWithUnboundDelegatePostsTheListenerTextAndReadsNothing) {
   // Settings that would fail differently prove they were never read.
   writeSettings(QuillSettingsValues{"", "", "", "", "", ""});
