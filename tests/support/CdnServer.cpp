@@ -87,7 +87,7 @@ void CdnServer::start() {
   // Enough workers for stalled and throttled answers running beside ordinary ones.
   server_->new_task_queue = [] { return new httplib::ThreadPool(32); };
   server_->set_keep_alive_max_count(1000000);
-  server_->set_keep_alive_timeout(30);
+  server_->set_keep_alive_timeout(5);
   auto handler = [this](const httplib::Request& req, httplib::Response& res) { handle(req, res); };
   server_->Get(".*", handler);  // GET and HEAD
   server_->Post(".*", handler);

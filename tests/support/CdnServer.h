@@ -22,7 +22,9 @@
 //
 // Threads: the server answers on its own worker threads from construction until destruction. All
 // public functions are thread-safe. Delays, stalls and throttled bodies end early when the server
-// is destroyed, so a test never waits for them at teardown.
+// is destroyed, so a test never waits for them at teardown. An idle kept-alive connection is
+// closed by the server after 5 s; destruction waits for those still open, so declare the client
+// (which closes them when it goes) after the server.
 #pragma once
 
 #include <chrono>

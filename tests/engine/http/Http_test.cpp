@@ -217,6 +217,7 @@ TEST_F(HttpTest, HttpsVerifiesPeerAndHostAndNeverRedirectsToHttp) {
   const std::string cert = certs.file("cert.pem");
   ASSERT_TRUE(test::makeSelfSignedCertificate(cert, certs.file("key.pem")));
   test::CdnServer tls(dir.path(), cert, certs.file("key.pem"));
+  Manager secure;  // goes before the server, closing its kept-alive connections
   tls.setFault("/to-http", test::Fault::redirect(cdn.url("/Global/small.bin")));
   tls.setFault("/to-https", test::Fault::redirect(tls.url("/Global/small.bin")));
   const std::string port = std::to_string(tls.port());
@@ -236,10 +237,10 @@ TEST_F(HttpTest, HttpsVerifiesPeerAndHostAndNeverRedirectsToHttp) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    manager.setCaBundle(c.caBundle);
+    secure.setCaBundle(c.caBundle);
     Outcome out;
-    manager.send(makeRequest(c.url, out));
-    ASSERT_TRUE(tickUntil(manager, [&] { return out.done; }));
+    secure.send(makeRequest(c.url, out));
+    ASSERT_TRUE(tickUntil(secure, [&] { return out.done; }));
     EXPECT_EQ(out.succeeded, c.ok);
     if (c.ok) {
       EXPECT_EQ(out.body, small);
