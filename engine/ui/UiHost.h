@@ -58,6 +58,12 @@ class UiHost {
   // Runs frames until the App is asked to exit; returns the process exit code.
   virtual int run(eng::App& app) = 0;
 
+  // Gives the game window (and the viewport) a new fixed size. The headless host only resizes
+  // its viewport.
+  virtual void resizeGameWindow(int width, int height) {
+    viewport_.setSize(Vec2{static_cast<float>(width), static_cast<float>(height)});
+  }
+
   // Writes the window's current picture as a PNG file; false when there is no window.
   virtual bool saveScreenshot(const std::string& path) { return false; }
   // Lets the window manager move the window with the pointer (dragging the tool bar). False when

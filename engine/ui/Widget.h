@@ -1,10 +1,11 @@
 // Widget: base of every element of the widget model, and PanelWidget, the base of containers.
 //
-// Ownership: widgets are held by std::shared_ptr. A panel owns its children through its slots;
-// a child knows its parent by a plain pointer that the panel clears when it lets the child go.
-// Top-level user widgets are owned by the Viewport they were added to (or by whoever created
-// them). Event handlers should bind weakly (MulticastDelegate::addWeak) to the widget that owns
-// them, so a destroyed listener is never called.
+// Ownership: widgets are made with std::make_shared and held by std::shared_ptr (the routing
+// keeps the widgets it calls alive through shared_from_this()). A panel owns its children through
+// its slots; a child knows its parent by a plain pointer that the panel clears when it lets the
+// child go. Top-level user widgets are owned by the Viewport they were added to (or by whoever
+// created them). Event handlers should bind weakly (MulticastDelegate::addWeak) to the widget that
+// owns them, so a destroyed listener is never called.
 //
 // Threads: the whole widget model is main-thread only.
 //

@@ -115,6 +115,12 @@ bool QtHost::saveScreenshot(const std::string& path) {
   return ok;
 }
 
+void QtHost::resizeGameWindow(int width, int height) {
+  UiHost::resizeGameWindow(width, height);
+  if (QWidget* w = windows_->widget(game_)) w->setFixedSize(width, height);
+  windows_->widgetResized(game_, width, height);
+}
+
 bool QtHost::beginWindowDrag() {
   QWidget* w = windows_->widget(game_);
   QWindow* handle = w ? w->windowHandle() : nullptr;

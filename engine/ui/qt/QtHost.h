@@ -37,6 +37,7 @@ class QtHost : public UiHost {
   int run(eng::App& app) override;
   bool saveScreenshot(const std::string& path) override;
   bool beginWindowDrag() override;
+  void resizeGameWindow(int width, int height) override;
 
   // Tests: runs frames and Qt events for `seconds` of real time.
   void runFor(eng::App& app, double seconds);

@@ -56,6 +56,13 @@ void QtWindowSystem::widgetMoved(WindowHandle h, int x, int y) {
   }
 }
 
+void QtWindowSystem::widgetResized(WindowHandle h, int width, int height) {
+  if (WindowState* s = state(h)) {
+    s->rect.right = s->rect.left + width;
+    s->rect.bottom = s->rect.top + height;
+  }
+}
+
 void QtWindowSystem::widgetActivated(WindowHandle h, bool active) {
   onWindowActivated(h, active);
   if (active) host_.OnWindowActivated.broadcast();

@@ -34,6 +34,7 @@ class QtWindowSystem : public WindowSystem {
 
   // The widget reports what the desktop did to it.
   void widgetMoved(WindowHandle h, int x, int y);
+  void widgetResized(WindowHandle h, int width, int height);
   void widgetActivated(WindowHandle h, bool active);
 
  protected:

@@ -73,11 +73,22 @@ class Screen : public UserWidget {
   }
 };
 
+// Counts the window drags that the tool bar starts.
+class CountingHost : public qt::QtHost {
+ public:
+  using qt::QtHost::QtHost;
+  bool beginWindowDrag() override {
+    ++drags;
+    return qt::QtHost::beginWindowDrag();
+  }
+  int drags = 0;
+};
+
 class QtHostTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { setenv("QT_QPA_PLATFORM", "offscreen", 0); }
   void SetUp() override {
-    host = std::make_unique<qt::QtHost>(argc, argv);
+    host = std::make_unique<CountingHost>(argc, argv);
     UiHost::set(host.get());
     ASSERT_TRUE(host->openGameWindow(GameWindowDesc{"Zelan", 1344, 642, nullptr}));
     widget = host->qtWindows().widget(host->gameWindow());
@@ -92,7 +103,7 @@ class QtHostTest : public ::testing::Test {
   char arg0[8] = "test";
   char* argv[2] = {arg0, nullptr};
   eng::App app;
-  std::unique_ptr<qt::QtHost> host;
+  std::unique_ptr<CountingHost> host;
   QWidget* widget = nullptr;
 };
 
@@ -122,7 +133,18 @@ TEST_F(QtHostTest, AFramelessFixedWindowPaintsTakesClicksAndKeysAndWritesAScreen
   QTest::keyClick(widget, Qt::Key_Backspace);
   EXPECT_EQ(clicks, 1);
   EXPECT_EQ(checks, (std::vector<bool>{true}));
+  EXPECT_EQ(host->drags, 0);
   EXPECT_EQ(screen->EditableText_Limit->textString(), "25");
+
+  // A press on the tool bar that no widget handles lets the window manager move the window.
+  host->setWindowDragWidget(screen->ToolBar);
+  QTest::mousePress(widget, Qt::LeftButton, {}, QPoint(600, 20));
+  QTest::mouseRelease(widget, Qt::LeftButton, {}, QPoint(600, 20));
+  QTest::mousePress(widget, Qt::LeftButton, {}, QPoint(50, 20));  // on the bar's title
+  QTest::mouseRelease(widget, Qt::LeftButton, {}, QPoint(50, 20));
+  QTest::mouseClick(widget, Qt::RightButton, {}, QPoint(600, 20));
+  QTest::mouseClick(widget, Qt::LeftButton, {}, QPoint(600, 300));  // outside the bar
+  EXPECT_EQ(host->drags, 2);
 
   // A disabled button takes no click through Qt either.
   screen->Button_Start->setIsEnabled(false);
