@@ -4,6 +4,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Md5.h"
 #include "engine/core/Paths.h"
+#include "engine/os/Shell.h"
 #include "launcher/update/Culture.h"
 #include "launcher/update/LauncherDeveloperSettings.h"
 #include "launcher/update/LauncherDownloadSettings.h"
@@ -345,8 +346,9 @@ bool UCommonFunctionLibrary::SaveFile(FString FilePath, FString FileContent) {
   return eng::files::saveText(FilePath, FileContent);
 }
 
+// The system's default handler opens it; no result and no error report reach the caller.
 void UCommonFunctionLibrary::LaunchUrl(FString Url) {
-  (void)Url;
+  eng::os::openWithDefaultHandler(Url);
 }
 
 bool UCommonFunctionLibrary::GetFileMd5(const FString& Path, FString& OutMd5) {

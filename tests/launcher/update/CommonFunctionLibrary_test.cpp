@@ -1,6 +1,7 @@
 #include "launcher/update/CommonFunctionLibrary.h"
 
 #include "engine/core/Log.h"
+#include "engine/os/Shell.h"
 #include "launcher/update/Culture.h"
 #include "launcher/update/LauncherDeveloperSettings.h"
 #include "launcher/update/LauncherDownloadSettings.h"
@@ -8,12 +9,16 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <functional>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include <sys/stat.h>
 
 using L = UCommonFunctionLibrary;
 
@@ -387,4 +392,20 @@ TEST(CommonFunctionLibrary, GeometryInverseUndoesTheRenderTransform) {
   const FVector2D p = L::GeometryAbsolutePositionToLocal(FGeometry{}, FVector2D{5, 6});
   EXPECT_DOUBLE_EQ(p.X, 5.0);
   EXPECT_DOUBLE_EQ(p.Y, 6.0);
+}
+
+TEST(CommonFunctionLibrary, LaunchUrlHandsTheAddressToTheDefaultHandlerAsOneArgument) {
+  TempLauncherRoot root;
+  const std::string opener = root.dir().write(
+      "opener.sh",
+      "#!/bin/sh\nprintf '%s|%s' \"$#\" \"$1\" > \"$0.tmp\" && mv \"$0.tmp\" \"$0.out\"\n");
+  ASSERT_EQ(chmod(opener.c_str(), 0755), 0);
+  eng::os::setOpenerProgram(opener);
+  L::LaunchUrl("https://site.test/en/#/home?a=1&b=2 3");
+  const std::string out = opener + ".out";
+  for (int i = 0; i < 500 && test::readFile(out).empty(); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  eng::os::setOpenerProgram("");
+  EXPECT_EQ(test::readFile(out), "1|https://site.test/en/#/home?a=1&b=2 3");
 }
