@@ -32,9 +32,10 @@
 // written so far, and the next request for the same file resumes after them.
 //
 // Ownership: the service is held by a shared_ptr (Create(), or the process-wide Get()); its slots
-// report to it through weak bindings. Destroying it delivers (false, 2) to paused URLs that still
-// have callbacks, cancels the running requests (their results are dropped, as the service is
-// gone), delivers the finished results it holds, and releases the slots.
+// report to it through weak bindings. The HTTP manager it was created on must outlive it.
+// Destroying it delivers (false, 2) to paused URLs that still have callbacks, cancels the running
+// requests (their results are dropped, as the service is gone), delivers the finished results it
+// holds, and releases the slots.
 #pragma once
 
 #include <cstdint>
