@@ -139,6 +139,7 @@ std::vector<InitRow> initRows() {
 
 TEST_P(QuillInitTest, OutcomeOfInit) {
   const InitRow& row = GetParam();
+  eng::LogCapture engineLog;
   row.arrange(*this);
   takeMessages();
   InitResult r = init(*impl);
@@ -152,9 +153,13 @@ TEST_P(QuillInitTest, OutcomeOfInit) {
   for (const std::string& m : takeMessages()) {
     EXPECT_EQ(m.find(quilltest::kTestSecret), std::string::npos) << m;
   }
+  for (const eng::LogLine& line : engineLog.lines()) {
+    EXPECT_EQ(line.text.find(quilltest::kTestSecret), std::string::npos) << line.text;
+  }
   // Only a successful first init hands documents to the library.
   std::vector<std::string> docs = flushDocuments();
   EXPECT_EQ(!docs.empty(), row.success);
+  EXPECT_EQ(project.savedFileBytes().find(quilltest::kTestSecret), std::string::npos);
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, QuillInitTest, ::testing::ValuesIn(initRows()),
