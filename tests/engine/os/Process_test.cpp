@@ -168,11 +168,13 @@ TEST(ProcessTest, ProcessesAreFoundByTheNameInArgvZeroIgnoringCase) {
   struct Case {
     std::string argv0;
     std::string lookup;
+    bool unique = true;  // no other process (of a parallel test run) can carry the name
   };
   const std::string plain = uniqueName("Zelan");
   const std::string longName = uniqueName("ZelanLauncherListener");  // beyond the kernel's 15
   const std::string winName = uniqueName("ZelanWin");
   const Case cases[] = {
+      {"Zelan.exe", "Zelan.exe", false},
       {plain, plain},
       {longName, longName},
       {"/opt/games/" + plain, plain},
@@ -191,7 +193,9 @@ TEST(ProcessTest, ProcessesAreFoundByTheNameInArgvZeroIgnoringCase) {
     EXPECT_EQ(child.wait(10), WaitResult::Exited);
     EXPECT_EQ(child.exitSignal(), SIGKILL);
     EXPECT_FALSE(listed(c.lookup, child.pid()));
-    EXPECT_FALSE(isProcessRunning(c.lookup));
+    if (c.unique) {
+      EXPECT_FALSE(isProcessRunning(c.lookup));
+    }
   }
 }
 

@@ -1,4 +1,4 @@
-#include "engine/os/DiskSpace.h"
+#include "engine/os/StatvfsDiskSpace.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 namespace eng::os {
 namespace {
 
-TEST(DiskSpaceTest, MissingFoldersAreMeasuredOnTheirNearestExistingAncestor) {
+TEST(StatvfsDiskSpaceTest, MissingFoldersAreMeasuredOnTheirNearestExistingAncestor) {
   test::TempDir dir;
   DiskSpace base;
   ASSERT_TRUE(queryDiskSpace(dir.path(), base));
@@ -26,6 +26,23 @@ TEST(DiskSpaceTest, MissingFoldersAreMeasuredOnTheirNearestExistingAncestor) {
   }
   EXPECT_GT(availableDiskSpace("no/such/relative/folder"), 0);
   EXPECT_EQ(availableDiskSpace(""), -1);
+}
+
+TEST(DiskSpaceTest, AnInstalledSourceAnswersInsteadOfTheVolume) {
+  struct NearlyFull : DiskSpaceSource {
+    bool query(const std::string& folder, DiskSpace& out) override {
+      if (folder != "/games") return false;
+      out = {2LL << 30, 2LL << 30, 100LL << 30};
+      return true;
+    }
+  } nearlyFull;
+  setDiskSpaceSource(&nearlyFull);
+  const int64_t games = availableDiskSpace("/games");
+  const int64_t other = availableDiskSpace("/tmp");
+  setDiskSpaceSource(nullptr);
+  EXPECT_EQ(games, 2LL << 30);
+  EXPECT_EQ(other, -1);
+  EXPECT_GT(availableDiskSpace("/tmp"), 0);
 }
 
 }  // namespace
