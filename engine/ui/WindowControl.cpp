@@ -171,6 +171,7 @@ std::string Server::answer(const std::string& request) {
     int64_t cmd = 0;
     if (!h || !eng::parseInt64(request.substr(5), cmd)) return "NO\n";
     windows_.showWindow(h, static_cast<int>(cmd));
+    windows_.OnShownByOtherProcess.broadcast(h, static_cast<int>(cmd));
     return "YES\n";
   }
   return "NO\n";

@@ -30,6 +30,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/Delegate.h"
+
 namespace eng::ui {
 
 class Texture2D;
@@ -184,6 +186,10 @@ class WindowSystem {
   bool destroyMenu(MenuHandle menu);
   // Shows the menu at (x, y); a chosen item is posted later as WM_COMMAND to `owner`.
   bool trackPopupMenu(MenuHandle menu, uint32_t flags, int x, int y, WindowHandle owner);
+
+  // Raised after another process of ours showed or hid a window of this one (the command), so
+  // the program can bring its frame rate and input back with the window.
+  eng::MulticastDelegate<WindowHandle, int> OnShownByOtherProcess;
 
   // Backend input: the user clicked a tray icon / chose a menu item.
   void onTrayActivated(uint32_t iconId, TrayClick click);

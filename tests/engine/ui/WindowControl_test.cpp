@@ -63,6 +63,8 @@ class ChildProcess {
       h = ws.createWindow(WindowDesc{"first"});
       ws.showWindow(h, win::SW_SHOWNORMAL);
     }
+    int shows = 0;
+    ws.OnShownByOtherProcess.add([&](WindowHandle, int) { ++shows; });
     windowcontrol::Server server(ws);
     if (!server.start()) _exit(2);
     auto say = [&](const std::string& s) {
@@ -73,7 +75,7 @@ class ChildProcess {
     for (;;) {
       if (mode != ChildMode::Hung && server.poll() > 0 && h) {
         say(std::string(ws.isWindowVisible(h) ? "visible" : "hidden") +
-            (ws.isIconic(h) ? " minimized" : ""));
+            (ws.isIconic(h) ? " minimized" : "") + " shows=" + std::to_string(shows));
       }
       usleep(2000);
     }
@@ -88,12 +90,12 @@ TEST(WindowControl, ASecondProcessFindsAndShowsTheFirstOnesWindow) {
   ASSERT_EQ(first.readLine(), "ready");
 
   EXPECT_EQ(windowcontrol::queryWindow(first.pid(), 2000), windowcontrol::Result::Yes);
-  EXPECT_EQ(first.readLine(), "visible");
+  EXPECT_EQ(first.readLine(), "visible shows=0");
   EXPECT_EQ(windowcontrol::showWindow(first.pid(), win::SW_HIDE, 2000), windowcontrol::Result::Yes);
-  EXPECT_EQ(first.readLine(), "hidden");
+  EXPECT_EQ(first.readLine(), "hidden shows=1");
   EXPECT_EQ(windowcontrol::showWindow(first.pid(), win::SW_RESTORE, 2000),
             windowcontrol::Result::Yes);
-  EXPECT_EQ(first.readLine(), "visible");
+  EXPECT_EQ(first.readLine(), "visible shows=2");
 
   // Through the window system, as the launcher's start-up does it.
   struct RealRemote : FakeWindowSystem {
@@ -104,9 +106,9 @@ TEST(WindowControl, ASecondProcessFindsAndShowsTheFirstOnesWindow) {
   } ws;
   WindowHandle proxy = ws.findFirstTopLevelWindowOfProcess(first.pid());
   ASSERT_NE(proxy, nullptr);
-  EXPECT_EQ(first.readLine(), "visible");
+  EXPECT_EQ(first.readLine(), "visible shows=2");
   ws.showWindow(proxy, win::SW_MINIMIZE);
-  EXPECT_EQ(first.readLine(), "visible minimized");
+  EXPECT_EQ(first.readLine(), "visible minimized shows=3");
 }
 
 TEST(WindowControl, AProcessWithoutWindowOrSocketAnswersNo) {
