@@ -4,7 +4,12 @@
 
 #include "engine/core/Strings.h"
 
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <atomic>
+#include <cerrno>
 #include <future>
 
 namespace {
@@ -29,6 +34,14 @@ ManagerState& state() {
   return s;
 }
 
+// Below-normal priority for the calling thread: one step nicer than the thread that made it.
+void lowerCurrentThreadPriority() {
+  id_t tid = id_t(syscall(SYS_gettid));
+  errno = 0;
+  int nice = getpriority(PRIO_PROCESS, tid);
+  if (errno == 0) setpriority(PRIO_PROCESS, tid, nice + 1);
+}
+
 // Starts the worker's thread and returns once the worker's Init has run on it.
 std::unique_ptr<eng::Thread> startThread(const std::shared_ptr<FQuillAsyncTrackWorker>& worker,
                                          int32_t index) {
@@ -40,6 +53,7 @@ std::unique_ptr<eng::Thread> startThread(const std::shared_ptr<FQuillAsyncTrackW
     // The worker ends through its own stop flag (Stop), not the thread's.
     thread = std::make_unique<eng::Thread>(eng::format("QuillAsyncTrackWorker_%d", index),
                                            [worker, &initialised](std::stop_token) {
+                                             lowerCurrentThreadPriority();
                                              worker->Init();
                                              initialised.set_value();
                                              worker->Run();
