@@ -20,6 +20,7 @@ struct TaskQueue {
   std::mutex mutex;
   std::deque<Task> tasks;
   bool open = true;
+  bool droppedReported = false;  // the first drop after a shutdown is logged, not every one
 };
 
 // Never destroyed: worker threads may still post while the program's statics are torn down.
@@ -34,9 +35,16 @@ std::atomic<std::thread::id> gMainThread{std::this_thread::get_id()};
 void push(Task task) {
   if (!task.fn) return;
   TaskQueue& q = queue();
-  std::lock_guard lock(q.mutex);
-  if (!q.open) return;
-  q.tasks.push_back(std::move(task));
+  {
+    std::lock_guard lock(q.mutex);
+    if (q.open) {
+      q.tasks.push_back(std::move(task));
+      return;
+    }
+    if (q.droppedReported) return;
+    q.droppedReported = true;
+  }
+  ZL_LOG(LogEngine, Warning, "A main-thread task was dropped: the app has shut down");
 }
 
 }  // namespace
@@ -104,6 +112,7 @@ void openMainThreadTasks() {
   TaskQueue& q = queue();
   std::lock_guard lock(q.mutex);
   q.open = true;
+  q.droppedReported = false;
 }
 
 }  // namespace eng

@@ -8,8 +8,9 @@
 // Ownership: a task posted with an owner holds only a weak reference to it. When the owner is
 // gone by the time the task would run, the task is dropped without running; while it runs the
 // owner is kept alive. After shutdownMainThreadTasks() (the app's shutdown) every pending task
-// and every later post is dropped, so no task runs against a torn-down program; the queue opens
-// again with the next App.
+// and every later post is dropped (the first such drop is logged), so no task runs against a
+// torn-down program; the queue opens again with the next App. Tests that run the queue by hand
+// without an App call openMainThreadTasks() first, since an earlier test's App may have closed it.
 //
 // The main thread is the thread that constructed the current App (before any App exists: the
 // thread that initialised the program's static data).

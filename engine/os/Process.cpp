@@ -95,13 +95,18 @@ WaitResult waitPidFd(int pidFd, const std::stop_token& stop, double timeoutSecon
   const auto deadline = deadlineAfter(timeoutSeconds);
   for (;;) {
     pollfd fds[2] = {{pidFd, POLLIN, 0}, {waker.fd(), POLLIN, 0}};
-    const int n = ::poll(fds, waker.fd() >= 0 ? 2 : 1, msLeft(deadline));
+    int waitMs = msLeft(deadline);
+    // Without an eventfd a stop can only be seen by looking: every 100 ms.
+    const bool blindToStop = stop.stop_possible() && waker.fd() < 0;
+    if (blindToStop && (waitMs < 0 || waitMs > 100)) waitMs = 100;
+    const int n = ::poll(fds, waker.fd() >= 0 ? 2 : 1, waitMs);
     if (n < 0) {
       if (errno == EINTR) continue;
       return WaitResult::Failed;
     }
     if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) return WaitResult::Exited;
     if (waker.fd() >= 0 && (fds[1].revents & POLLIN)) return WaitResult::Stopped;
+    if (blindToStop && stop.stop_requested()) return WaitResult::Stopped;
     if (n == 0 && deadline && SteadyClock::now() >= *deadline) return WaitResult::TimedOut;
   }
 }

@@ -7,6 +7,8 @@
 #include <thread>
 #include <vector>
 
+#include "engine/core/Log.h"
+
 namespace eng {
 namespace {
 
@@ -78,7 +80,10 @@ TEST_F(MainThreadTest, AfterShutdownPendingAndLaterTasksAreDropped) {
   int ran = 0;
   postToMainThread([&] { ++ran; });
   shutdownMainThreadTasks();
+  LogCapture cap;
   postToMainThread([&] { ++ran; });
+  postToMainThread([&] { ++ran; });
+  EXPECT_EQ(cap.count("main-thread task was dropped"), 1u);
   EXPECT_EQ(pendingMainThreadTasks(), 0u);
   EXPECT_EQ(runMainThreadTasks(), 0u);
   openMainThreadTasks();
