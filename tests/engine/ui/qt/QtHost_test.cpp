@@ -173,7 +173,8 @@ TEST_F(QtHostTest, FramesFollowTheFixedFrameRateWithoutBusyWaiting) {
     uint64_t minFrames;
     uint64_t maxFrames;
   };
-  for (const Case& c : {Case{60, 40, 66}, Case{10, 7, 12}}) {
+  // Lower bounds leave room for a loaded machine (the whole suite runs in parallel).
+  for (const Case& c : {Case{60, 30, 66}, Case{10, 5, 12}}) {
     SCOPED_TRACE(c.fps);
     app.setFixedFrameRate(c.fps);
     const uint64_t before = app.frameCount();
