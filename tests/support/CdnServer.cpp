@@ -257,6 +257,7 @@ void CdnServer::handle(const httplib::Request& req, httplib::Response& res) {
       res.set_content("", "text/plain");
       return;
     }
+    if (faulty && fault.rangeCap > 0) end = std::min(end, start + fault.rangeCap - 1);
     res.status = 206;
     res.set_header("Content-Range", "bytes " + std::to_string(start) + "-" + std::to_string(end) +
                                         "/" + std::to_string(size));

@@ -54,6 +54,8 @@ struct Fault {
   Millis delayMs{0};         // wait this long before answering at all
   int64_t dropAfter = -1;    // >= 0: send the true headers, then this many body bytes, then close
   bool ignoreRange = false;  // answer a ranged GET with 200 and the whole file
+  int64_t rangeCap = 0;      // > 0: serve at most this many bytes of a range (a correct 206 for
+                             // the shorter range, as range-limiting servers do)
   int64_t declaredLength = -1;  // >= 0: Content-Length sent instead of the true one (the true
                                 // body follows, then the connection closes when it is short)
   int64_t stallAfter = 0;       // with stallMs: body bytes sent before the stall
@@ -68,6 +70,7 @@ struct Fault {
   static Fault dropAfterBytes(int64_t n) { return Fault{}.withDropAfter(n); }
   static Fault ignoringRange() { return Fault{}.withIgnoreRange(); }
   static Fault wrongContentLength(int64_t declared) { return Fault{}.withDeclaredLength(declared); }
+  static Fault shortRanges(int64_t cap) { return Fault{}.withRangeCap(cap); }
   static Fault stall(int64_t afterBytes, Millis ms) { return Fault{}.withStall(afterBytes, ms); }
   static Fault throttle(int64_t bytesPerSecond) { return Fault{}.withRate(bytesPerSecond); }
   static Fault redirect(std::string location, int status = 302) {
@@ -79,6 +82,7 @@ struct Fault {
   Fault& withDropAfter(int64_t n) { return dropAfter = n, *this; }
   Fault& withIgnoreRange() { return ignoreRange = true, *this; }
   Fault& withDeclaredLength(int64_t n) { return declaredLength = n, *this; }
+  Fault& withRangeCap(int64_t n) { return rangeCap = n, *this; }
   Fault& withStall(int64_t afterBytes, Millis ms) {
     return stallAfter = afterBytes, stallMs = ms, *this;
   }

@@ -119,6 +119,8 @@ TEST_F(CdnServerTest, FaultsChangeTheAnswer) {
        "content-length: 1000"},
       {"drop inside a range", test::Fault::dropAfterBytes(5), "100-199", CURLE_PARTIAL_FILE, 206, 5,
        "content-range: bytes 100-199/1000"},
+      {"short ranges", test::Fault::shortRanges(10), "100-199", CURLE_OK, 206, 10,
+       "content-range: bytes 100-109/1000"},
       {"wrong length", test::Fault::wrongContentLength(1500), "", CURLE_PARTIAL_FILE, 200, 1000,
        "content-length: 1500"},
   };

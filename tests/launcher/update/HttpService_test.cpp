@@ -191,6 +191,7 @@ TEST_F(HttpServiceTest, BadChunkAnswersNeverCorruptTheFile) {
   };
   const Case cases[] = {
       {"server ignores Range", test::Fault::ignoringRange(), 5},
+      {"server sends a shorter range", test::Fault::shortRanges(MiB), 5},
       {"connection drops inside a chunk", test::Fault::dropAfterBytes(MiB), 5},
       {"body shorter than declared", test::Fault::wrongContentLength(20 * MiB), 5},
       {"server error", test::Fault::httpStatus(503), 503},
