@@ -148,6 +148,12 @@ bool QtWindowSystem::nativeTrayIcon(uint32_t message, const NotifyIconData& d) {
     if (qi.isNull()) {
       if (QWidget* w = widget(d.hWnd)) qi = w->windowIcon();
     }
+    if (qi.isNull()) {
+      // A tray entry needs some picture; a plain square until the program gives its icon.
+      QPixmap plain(16, 16);
+      plain.fill(QColor(64, 156, 255));
+      qi = QIcon(plain);
+    }
     icon->setIcon(qi);
   }
   if (d.uFlags & win::NIF_TIP) icon->setToolTip(QString::fromStdString(d.szTip));
