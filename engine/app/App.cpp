@@ -137,4 +137,13 @@ uint64_t App::advance(FakeClock& fake, double seconds) {
   return ran;
 }
 
+uint64_t App::advance(double seconds) {
+  auto* fake = dynamic_cast<FakeClock*>(&clock());
+  if (!fake) {
+    ZL_LOG(LogEngine, Error, "App::advance needs a FakeClock installed as the process clock");
+    return 0;
+  }
+  return advance(*fake, seconds);
+}
+
 }  // namespace eng

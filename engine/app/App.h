@@ -74,6 +74,9 @@ class App {
   // `seconds` (a remainder carries over to the next call). Stops early on requestExit(). Returns
   // the number of frames run. `clock` should be the installed process clock.
   uint64_t advance(FakeClock& clock, double seconds);
+  // The same on the installed process clock, which must be a FakeClock (otherwise nothing runs
+  // and an error is logged).
+  uint64_t advance(double seconds);
 
   uint64_t frameCount() const { return frames_; }
 

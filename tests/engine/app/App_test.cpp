@@ -12,6 +12,7 @@
 #include "engine/app/GameInstance.h"
 #include "engine/app/MainThread.h"
 #include "engine/app/Tickable.h"
+#include "engine/core/Log.h"
 #include "engine/core/Time.h"
 
 namespace eng {
@@ -78,7 +79,7 @@ TEST_F(AppTest, AdvanceCarriesTheRemainderAndFeedsDeltasToTicksAndTimers) {
   gi->timers().setTimer([&] { ++periodic; }, 1.f, true);
   EXPECT_EQ(app.advance(fake, 0.05), 0u);
   EXPECT_EQ(app.advance(fake, 0.05), 1u);
-  EXPECT_EQ(app.advance(fake, 3.4), 34u);
+  EXPECT_EQ(app.advance(3.4), 34u);  // the installed clock is the fake one
   EXPECT_EQ(periodic, 3);
   ASSERT_EQ(r.deltas.size(), 35u);
   for (float d : r.deltas) EXPECT_NEAR(d, 0.1f, 1e-6);
@@ -155,6 +156,14 @@ TEST(AppPacingTest, TenFramesASecondSleepsBetweenFramesAndCostsLittleCpu) {
   EXPECT_LE(frames, 12u);
   EXPECT_LT(wall, 1.5);  // requestExit woke the sleep instead of waiting out a frame
   EXPECT_LT(cpu, 0.2);   // a busy wait would burn about a whole second
+}
+
+TEST(AppPacingTest, HeadlessDriverRefusesTheRealClock) {
+  App app;
+  LogCapture cap;
+  EXPECT_EQ(app.advance(1.0), 0u);
+  EXPECT_EQ(app.frameCount(), 0u);
+  EXPECT_TRUE(cap.contains("needs a FakeClock"));
 }
 
 TEST(AppPacingTest, RequestExitWakesALongSleepAtOnce) {
