@@ -55,6 +55,12 @@ void FakeWindowSystem::run(const std::vector<Step>& steps) {
       case Step::Kind::Deactivate:
         onWindowActivated(first, false);
         break;
+      case Step::Kind::TaskbarMinimize:
+        onWindowMinimizedByDesktop(first, true);
+        break;
+      case Step::Kind::TaskbarRestore:
+        onWindowMinimizedByDesktop(first, false);
+        break;
     }
     dispatchPostedMessages();
   }

@@ -28,6 +28,8 @@ class FakeWindowSystem : public WindowSystem {
       Post,             // a message (message, wParam, lParam) posted to the first window
       Activate,         // the user activates the first window
       Deactivate,       // the user activates another program
+      TaskbarMinimize,  // the user minimises the first window from the taskbar
+      TaskbarRestore,   // the user restores the first window from the taskbar
     };
     Kind kind;
     uint32_t id = 0;

@@ -354,6 +354,18 @@ void WindowSystem::onWindowActivated(WindowHandle h, bool active) {
   }
 }
 
+void WindowSystem::onWindowMinimizedByDesktop(WindowHandle h, bool minimized) {
+  WindowState* s = state(h);
+  if (!s || s->remotePid || s->minimized == minimized) return;
+  s->minimized = minimized;
+  if (minimized) {
+    if (active_ == h) active_ = nullptr;
+    return;
+  }
+  s->visible = true;
+  OnRestoredByUser.broadcast(h);
+}
+
 bool WindowSystem::remoteHasWindow(pid_t pid) {
   return windowcontrol::queryWindow(pid, windowcontrol::kDefaultTimeoutMs) ==
          windowcontrol::Result::Yes;

@@ -191,11 +191,17 @@ class WindowSystem {
   // the program can bring its frame rate and input back with the window.
   eng::MulticastDelegate<WindowHandle, int> OnShownByOtherProcess;
 
+  // Raised when the user (the taskbar, the window manager) restores a minimised window, so the
+  // program can bring its frame rate back as it does when it restores the window itself.
+  eng::MulticastDelegate<WindowHandle> OnRestoredByUser;
+
   // Backend input: the user clicked a tray icon / chose a menu item.
   void onTrayActivated(uint32_t iconId, TrayClick click);
   void onMenuItemChosen(MenuHandle menu, uint32_t id);
   // Backend input: the window became active / inactive (the user clicked it, or another one).
   void onWindowActivated(WindowHandle h, bool active);
+  // Backend input: the desktop minimised or restored the window by itself.
+  void onWindowMinimizedByDesktop(WindowHandle h, bool minimized);
 
  protected:
   struct MenuItem {

@@ -143,6 +143,9 @@ void QtGameWindow::moveEvent(QMoveEvent*) {
 
 void QtGameWindow::changeEvent(QEvent* e) {
   if (e->type() == QEvent::ActivationChange) ws_.widgetActivated(handle_, isActiveWindow());
+  if (e->type() == QEvent::WindowStateChange) {
+    ws_.onWindowMinimizedByDesktop(handle_, isMinimized());
+  }
   QWidget::changeEvent(e);
 }
 

@@ -166,6 +166,21 @@ TEST_F(WindowSystemTest, WithoutATrayHidingATrayWindowMinimisesIt) {
   EXPECT_TRUE(ws.isWindowVisible(window));
   EXPECT_TRUE(ws.isIconic(window));
 
+  // The user brings it back from the taskbar: the program hears of it.
+  int restored = 0;
+  ws.OnRestoredByUser.add([&](WindowHandle h) {
+    EXPECT_EQ(h, window);
+    ++restored;
+  });
+  ws.run({{K::TaskbarRestore}});
+  EXPECT_FALSE(ws.isIconic(window));
+  EXPECT_EQ(restored, 1);
+  ws.run({{K::TaskbarMinimize}});
+  EXPECT_TRUE(ws.isIconic(window));
+  ws.showWindow(window, win::SW_RESTORE);  // restored by the program itself: no event
+  ws.run({{K::TaskbarRestore}});
+  EXPECT_EQ(restored, 1);
+
   // A window without a tray icon is hidden as asked.
   WindowHandle other = ws.createWindow(WindowDesc{"other"});
   ws.showWindow(other, win::SW_SHOW);
