@@ -34,6 +34,16 @@ bool hitTestTree(Widget& w, Vec2 p, std::vector<Widget*>& path) {
   return false;
 }
 
+// Keys follow the hit-test rules too: a focused widget receives them only while it and its
+// ancestors are drawn and enabled and none of them is HitTestInvisible.
+bool takesKeys(const Widget& f) {
+  if (!f.isVisibleInTree() || !f.isEnabledInTree()) return false;
+  for (const Widget* w = &f; w; w = w->parent()) {
+    if (w->visibility() == Visibility::HitTestInvisible) return false;
+  }
+  return true;
+}
+
 void tickTree(Widget& w, float dt) {
   if (!w.isVisible()) return;
   auto keep = w.shared_from_this();
@@ -247,7 +257,7 @@ Widget* Viewport::keyboardFocus() const {
 
 bool Viewport::keyDown(const KeyEvent& e) {
   Widget* f = keyboardFocus();
-  if (!f || !f->isVisibleInTree() || !f->isEnabledInTree()) return false;
+  if (!f || !takesKeys(*f)) return false;
   std::vector<std::shared_ptr<Widget>> chain;
   for (Widget* w = f; w; w = w->parent()) chain.push_back(w->shared_from_this());
   for (auto& w : chain) {
@@ -258,7 +268,7 @@ bool Viewport::keyDown(const KeyEvent& e) {
 
 bool Viewport::keyChar(std::string_view utf8) {
   Widget* f = keyboardFocus();
-  if (!f || !f->isVisibleInTree() || !f->isEnabledInTree()) return false;
+  if (!f || !takesKeys(*f)) return false;
   std::vector<std::shared_ptr<Widget>> chain;
   for (Widget* w = f; w; w = w->parent()) chain.push_back(w->shared_from_this());
   for (auto& w : chain) {

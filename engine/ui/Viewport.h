@@ -15,7 +15,8 @@
 //    changes of that set (leaves first, deepest first).
 //  - A press gives the keyboard focus to the deepest focusable enabled widget of the path (or
 //    clears it). Keys go to the focused widget and bubble up its ancestors, and only while the
-//    focused widget is still drawn and enabled in its tree.
+//    focused widget is still drawn and enabled in its tree and neither it nor an ancestor is
+//    HitTestInvisible.
 // Handlers may change the tree (even remove themselves); the viewport holds the widgets it calls
 // alive for the duration of the call. Main thread only.
 #pragma once

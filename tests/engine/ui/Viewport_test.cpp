@@ -261,9 +261,13 @@ TEST(ViewportRouting, KeysReachTheFocusedFieldOnlyWhileItIsDrawnAndEnabled) {
   w->group->setIsEnabled(false);  // a disabled parent blocks keys to the focused field
   EXPECT_FALSE(vp.keyChar("9"));
   w->group->setIsEnabled(true);
-  w->group->setVisibility(Visibility::Collapsed);
-  EXPECT_FALSE(vp.keyChar("9"));
-  w->group->setVisibility(Visibility::Visible);
+  for (Visibility v : {Visibility::Collapsed, Visibility::HitTestInvisible}) {
+    w->group->setVisibility(v);
+    EXPECT_FALSE(vp.keyChar("9")) << toString(v);
+  }
+  w->group->setVisibility(Visibility::SelfHitTestInvisible);  // the field itself still takes hits
+  EXPECT_TRUE(vp.keyChar("9"));
+  vp.keyDown({Key::Backspace});
 
   field->setIsReadOnly(true);
   vp.keyChar("9");
