@@ -1,5 +1,7 @@
 #include "engine/core/Log.h"
 
+#include "engine/core/Strings.h"
+
 #include <cstdarg>
 #include <cstdio>
 #include <filesystem>
@@ -115,16 +117,8 @@ namespace detail {
 std::string formatLog(const char* fmt, ...) {
   va_list ap;
   va_start(ap, fmt);
-  va_list ap2;
-  va_copy(ap2, ap);
-  const int n = std::vsnprintf(nullptr, 0, fmt, ap);
+  std::string r = vformat(fmt, ap);
   va_end(ap);
-  std::string r;
-  if (n > 0) {
-    r.resize(static_cast<std::size_t>(n));
-    std::vsnprintf(r.data(), r.size() + 1, fmt, ap2);
-  }
-  va_end(ap2);
   return r;
 }
 

@@ -121,19 +121,24 @@ std::vector<std::string> split(std::string_view s, std::string_view sep, bool ke
   return out;
 }
 
-std::string format(const char* fmt, ...) {
-  va_list ap;
-  va_start(ap, fmt);
+std::string vformat(const char* fmt, va_list ap) {
   va_list ap2;
   va_copy(ap2, ap);
-  const int n = std::vsnprintf(nullptr, 0, fmt, ap);
-  va_end(ap);
+  const int n = std::vsnprintf(nullptr, 0, fmt, ap2);
+  va_end(ap2);
   std::string r;
   if (n > 0) {
     r.resize(static_cast<std::size_t>(n));
-    std::vsnprintf(r.data(), r.size() + 1, fmt, ap2);
+    std::vsnprintf(r.data(), r.size() + 1, fmt, ap);
   }
-  va_end(ap2);
+  return r;
+}
+
+std::string format(const char* fmt, ...) {
+  va_list ap;
+  va_start(ap, fmt);
+  std::string r = vformat(fmt, ap);
+  va_end(ap);
   return r;
 }
 

@@ -4,6 +4,7 @@
 // which is what file names, URLs and ini keys need. All functions are pure and thread-safe.
 #pragma once
 
+#include <cstdarg>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -42,6 +43,7 @@ std::vector<std::string> split(std::string_view s, std::string_view sep, bool ke
 
 // printf-style formatting into a std::string.
 std::string format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+std::string vformat(const char* fmt, va_list ap);
 
 // Strict decimal parsing of the whole text (leading/trailing blanks allowed). False on garbage.
 bool parseInt64(std::string_view s, int64_t& out);
