@@ -1,21 +1,15 @@
 #include "launcher/update/F7ZRunnable.h"
 
-#include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <unordered_set>
 
 #include "engine/core/Files.h"
 #include "engine/core/Log.h"
 #include "engine/core/Md5.h"
 #include "engine/core/Paths.h"
+#include "engine/os/Process.h"
 #include "launcher/update/SevenZipProgress.h"
-
-extern char** environ;
 
 namespace {
 
@@ -23,83 +17,6 @@ using FNameSet = std::unordered_set<std::string, eng::CiHash, eng::CiEqual>;
 
 constexpr double kPollSeconds = 0.5;
 constexpr std::size_t kOutputTailBytes = 4096;
-
-// One archiver child: started with an argv vector through posix_spawn, stdout and stderr on one
-// non-blocking pipe, always reaped.
-class FArchiverChild {
- public:
-  ~FArchiverChild() {
-    Kill();
-    if (ReadFd >= 0) close(ReadFd);
-  }
-
-  bool Start(const FString& program, const std::vector<FString>& args) {
-    int fds[2];
-    if (pipe2(fds, O_CLOEXEC) != 0) return false;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], 2);
-    std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(program.c_str()));
-    for (const FString& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    const int rc = posix_spawn(&Pid, program.c_str(), &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(fds[1]);
-    if (rc != 0) {
-      close(fds[0]);
-      Pid = -1;
-      return false;
-    }
-    ReadFd = fds[0];
-    fcntl(ReadFd, F_SETFL, fcntl(ReadFd, F_GETFL) | O_NONBLOCK);
-    return true;
-  }
-
-  // Everything waiting in the pipe.
-  std::string ReadAvailable() {
-    std::string out;
-    char buffer[4096];
-    while (ReadFd >= 0) {
-      const ssize_t n = read(ReadFd, buffer, sizeof buffer);
-      if (n > 0) {
-        out.append(buffer, std::size_t(n));
-        continue;
-      }
-      if (n < 0 && errno == EINTR) continue;
-      break;
-    }
-    return out;
-  }
-
-  // True when the child ended (reaped); its exit code is then in ExitCode.
-  bool Poll() {
-    if (Pid < 0) return true;
-    int status = 0;
-    const pid_t r = waitpid(Pid, &status, WNOHANG);
-    if (r == 0) return false;
-    if (r == Pid) ExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    Pid = -1;
-    return true;
-  }
-
-  void Kill() {
-    if (Pid < 0) return;
-    kill(Pid, SIGKILL);  // not yet reaped, so the id still names our child
-    int status = 0;
-    while (waitpid(Pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    Pid = -1;
-  }
-
-  int ExitCode = -1;
-
- private:
-  pid_t Pid = -1;
-  int ReadFd = -1;
-};
 
 }  // namespace
 
@@ -208,9 +125,12 @@ uint32_t F7ZRunnable::Run() {
 
 bool F7ZRunnable::Unpack(const FString& name, FSevenZipProgress& progress) {
   const FString archive = eng::paths::join(Job.StagingFolder, name);
-  const std::vector<FString> args = {"x", archive, "-o" + Job.GameFolder, "-y", "-bsp2"};
-  FArchiverChild child;
-  if (!child.Start(Job.ArchiverPath, args)) {
+  const std::vector<FString> argv = {Job.ArchiverPath,      "x",  archive,
+                                     "-o" + Job.GameFolder, "-y", "-bsp2"};
+  eng::os::SpawnOptions options;
+  options.captureOutput = true;
+  eng::os::ChildProcess child;
+  if (!child.start(argv, options)) {
     ZL_LOG(LogTemp, Error, "无法启动7-Zip进程");
     Outcome.Result = EExtractionResult::ArchiverFailed;
     Track(GameDownloadEndEventName(Job.EventInfo.bGameUpdate),
@@ -227,20 +147,22 @@ bool F7ZRunnable::Unpack(const FString& name, FSevenZipProgress& progress) {
     if (tail.size() > kOutputTailBytes) tail.erase(0, tail.size() - kOutputTailBytes);
   };
   for (;;) {
-    take(child.ReadAvailable());
-    if (child.Poll()) break;
+    take(child.readAvailable());
+    if (!child.isRunning()) break;
     if (WaitStopped(kPollSeconds)) {
-      child.Kill();
+      // Shutdown: the child is ended and reaped before the thread returns.
+      child.sendSignal(SIGKILL);
+      child.wait();
       return false;
     }
   }
-  take(child.ReadAvailable());
-  if (child.ExitCode != 0) {
-    ZL_LOG(LogTemp, Warning, "解压失败，错误代码：%d %s %s", child.ExitCode, tail, archive);
+  take(child.readAvailable());
+  if (child.exitCode() != 0) {
+    ZL_LOG(LogTemp, Warning, "解压失败，错误代码：%d %s %s", child.exitCode(), tail, archive);
     Outcome.Result = EExtractionResult::ArchiverFailed;
     Track(GameDownloadEndEventName(Job.EventInfo.bGameUpdate),
           MakeGameDownloadEndProperties(Job.EventInfo, false,
-                                        "UnzipFailed : " + std::to_string(child.ExitCode),
+                                        "UnzipFailed : " + std::to_string(child.exitCode()),
                                         eng::DateTime::utcNow()));
     Report(Outcome);
     return false;
