@@ -1,0 +1,19 @@
+#include "content/DefaultContent.h"
+
+#include "content/WBP_MainUI.h"
+#include "engine/ui/ImageDecoder.h"
+#include "engine/ui/Texture2D.h"
+#include "engine/ui/WidgetClass.h"
+#include "launcher/shell/GeneralProjectSettings.h"
+
+namespace content {
+
+void RegisterDefaultContent() {
+  eng::ui::registerWidgetClass<WBP_MainUI_C>(WBP_MainUI_C::kAssetPath);
+  FGeneralProjectSettings& Project = GetGeneralProjectSettings();
+  Project.ProjectDisplayedTitle = kProjectDisplayedTitle;
+  if (eng::ui::imageDecoder())
+    Project.ApplicationIcon = eng::ui::loadTexture(kApplicationIconAsset);
+}
+
+}  // namespace content

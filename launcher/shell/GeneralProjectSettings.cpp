@@ -1,0 +1,6 @@
+#include "launcher/shell/GeneralProjectSettings.h"
+
+FGeneralProjectSettings& GetGeneralProjectSettings() {
+  static FGeneralProjectSettings Settings;
+  return Settings;
+}

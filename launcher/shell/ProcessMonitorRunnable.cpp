@@ -1,0 +1,57 @@
+#include "launcher/shell/ProcessMonitorRunnable.h"
+
+#include <utility>
+
+#include "engine/app/MainThread.h"
+#include "engine/os/Process.h"
+#include "launcher/shell/LauncherShellConstants.h"
+#include "launcher/shell/ZelanGameInstance.h"
+
+FProcessMonitorRunnable::FProcessMonitorRunnable(std::weak_ptr<UZelanGameInstance> InOwner)
+    : Owner(std::move(InOwner)) {}
+
+FProcessMonitorRunnable::~FProcessMonitorRunnable() {
+  Stop();
+  Thread.reset();  // joins; the stop token has woken any wait
+}
+
+void FProcessMonitorRunnable::StartThread() {
+  if (Thread) return;
+  Thread = std::make_unique<eng::Thread>("ProcessMonitorRunnable", [this](std::stop_token Token) {
+    if (Init()) Run(std::move(Token));
+    Exit();
+  });
+}
+
+void FProcessMonitorRunnable::Stop() {
+  bStopRequested.store(true);
+  if (Thread) Thread->requestStop();
+}
+
+uint32_t FProcessMonitorRunnable::Run(std::stop_token StopToken) {
+  constexpr double kIdleSeconds = 1.0;
+  while (!bStopRequested.load() && !StopToken.stop_requested()) {
+    const auto Games = eng::os::findProcesses(zelan::kGameExecutableName);
+    eng::os::ProcessHandle Game;
+    if (!Games.empty()) {
+      Game = eng::os::ProcessHandle::openNamed(Games.front().pid, zelan::kGameExecutableName);
+    }
+    if (!Game.valid()) {
+      eng::sleepFor(StopToken, kIdleSeconds);
+      continue;
+    }
+    const eng::os::WaitResult Result = Game.wait(StopToken);
+    if (bStopRequested.load() || StopToken.stop_requested()) break;
+    if (Result == eng::os::WaitResult::Exited) {
+      PostedExits.fetch_add(1);
+      std::weak_ptr<UZelanGameInstance> WeakOwner = Owner;
+      eng::postToMainThread(WeakOwner, [WeakOwner] {
+        if (auto GameInstance = WeakOwner.lock()) GameInstance->HandleGameProcessExit();
+      });
+      continue;
+    }
+    // The wait could not watch the process: try again later instead of spinning.
+    eng::sleepFor(StopToken, kIdleSeconds);
+  }
+  return 0;
+}

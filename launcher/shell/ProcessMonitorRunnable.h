@@ -1,0 +1,56 @@
+// FProcessMonitorRunnable: the worker that watches the game's process "Zelan.exe".
+//
+// Thread: one engine thread named "ProcessMonitorRunnable" runs Run(). Each pass lists the
+// running processes (zombies are not listed: an ended game that nobody reaped yet is not
+// running), takes the first one named "Zelan.exe" (ignoring case, ascending pid), and waits for
+// it on a pidfd without a time limit. When it ends, HandleGameProcessExit() of the owning game
+// instance is posted to the main thread and the next pass starts at once. With no game process,
+// a process that cannot be opened or a wait that fails, the thread sleeps one second before the
+// next pass, so it never spins.
+//
+// Ownership: the game instance owns the monitor; the monitor holds its owner weakly, so a task
+// posted after the game instance is gone is dropped, and it never touches the game instance, the
+// settings or the widgets from its own thread (only the posted task does, on the main thread).
+//
+// Stop: Stop() (any thread) sets the stop flag and triggers the thread's stop token, which wakes
+// both the one-second sleep and the wait for the game at once, so shutting down never waits for
+// the game to end. The destructor stops and joins the thread; after Stop() that join is
+// immediate.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <stop_token>
+
+#include "engine/app/Thread.h"
+
+class UZelanGameInstance;
+
+class FProcessMonitorRunnable {
+ public:
+  explicit FProcessMonitorRunnable(std::weak_ptr<UZelanGameInstance> InOwner);
+  ~FProcessMonitorRunnable();
+  FProcessMonitorRunnable(const FProcessMonitorRunnable&) = delete;
+  FProcessMonitorRunnable& operator=(const FProcessMonitorRunnable&) = delete;
+
+  // Starts the thread "ProcessMonitorRunnable" running Init() and Run(). Once.
+  void StartThread();
+
+  bool Init() { return true; }
+  // The run loop; returns 0 when it ends (after Stop()).
+  uint32_t Run(std::stop_token StopToken);
+  // Asks the loop to end and wakes it. Any thread.
+  void Stop();
+  void Exit() {}
+
+  bool IsStopRequested() const { return bStopRequested.load(); }
+  // Game exits handled so far (posted to the main thread). Any thread.
+  uint64_t GetPostedExitCount() const { return PostedExits.load(); }
+
+ private:
+  std::weak_ptr<UZelanGameInstance> Owner;
+  std::atomic<bool> bStopRequested{false};
+  std::atomic<uint64_t> PostedExits{0};
+  std::unique_ptr<eng::Thread> Thread;
+};

@@ -1,0 +1,327 @@
+#include "launcher/shell/ZelanGameInstance.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
+
+#include "analytics/NewQuillSubsystem.h"
+#include "engine/app/App.h"
+#include "engine/core/CommandLine.h"
+#include "engine/core/Files.h"
+#include "engine/core/Log.h"
+#include "engine/core/Paths.h"
+#include "engine/os/NamedLock.h"
+#include "engine/os/Process.h"
+#include "engine/ui/DesktopPlatform.h"
+#include "engine/ui/GameUserSettings.h"
+#include "engine/ui/Localization.h"
+#include "engine/ui/UiHost.h"
+#include "launcher/shell/InstallerRecord.h"
+#include "launcher/shell/LauncherShellConstants.h"
+#include "launcher/shell/ProcessMonitorRunnable.h"
+#include "launcher/shell/SystemErrorEvent.h"
+#include "launcher/shell/UpdateEngineCalls.h"
+#include "launcher/shell/ZelanLauncherPlayerController.h"
+#include "launcher/shell/ZelanMainWindow.h"
+#include "launcher/update/CommonFunctionLibrary.h"
+#include "launcher/update/Culture.h"
+#include "launcher/update/LauncherDeveloperSettings.h"
+#include "launcher/update/UpdateGameInstanceSubsystem.h"
+
+using eng::paths::join;
+
+namespace {
+
+bool NameIsOneOf(const std::string& Name, const char* const (&Names)[2]) {
+  for (const char* Candidate : Names) {
+    if (eng::iequals(Name, Candidate)) return true;
+  }
+  return false;
+}
+
+bool AnyProcessNamed(const char* const (&Names)[2]) {
+  for (const char* Name : Names) {
+    if (eng::os::isProcessRunning(Name)) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+UZelanGameInstance::UZelanGameInstance() = default;
+
+UZelanGameInstance::~UZelanGameInstance() {
+  if (isInitialized() && !isShutDown()) shutdown();
+  ReleaseShellResources();
+}
+
+void UZelanGameInstance::Init() {
+  // 1. The engine's own initialisation: every subsystem, in the order they were added.
+  eng::GameInstance::init();
+
+  // 2.
+  SetFixedFrameRate(zelan::kShownFrameRate);
+
+  // 3. A default game folder for this run only.
+  ULauncherDeveloperSettings* Settings = GetDeveloperSettings();
+  if (Settings->GameLocation.empty()) {
+    Settings->SetGameLocation(join(eng::paths::convertRelativeToFull(eng::paths::projectDir()),
+                                   zelan::kDefaultGameFolderName));
+  }
+
+  // 4. Single instance.
+  SingleInstanceLock = std::make_unique<eng::os::NamedLock>(zelan::kSingleInstanceLockName);
+  const bool bLockHeld = SingleInstanceLock->tryLock();
+
+  // 5. Another launcher runs: bring its window back and end at once.
+  if (!bLockHeld) {
+    ZL_LOG(LogTemp, Log, "Another launcher is running: its window is shown and this one ends");
+    BringRunningLauncherBack();
+    ForceExit();
+  }
+
+  // 6. A running self-updater ends the launcher unless it restarted it.
+  if (!eng::parseParam(eng::CommandLine::get(), "ForceOpen") &&
+      AnyProcessNamed(zelan::kListenerProcessNames)) {
+    ZL_LOG(LogTemp, Log, "The self-updater is running: the launcher ends");
+    ForceExit();
+  }
+
+  auto Self = std::static_pointer_cast<UZelanGameInstance>(weak_from_this().lock());
+  if (Self) {
+    if (eng::ui::WindowSystem* Windows = eng::ui::WindowSystem::get()) {
+      Windows->OnShownByOtherProcess.addWeak(Self,
+                                             [this](eng::ui::WindowHandle Window, int Command) {
+                                               OnWindowShownByOtherProcess(Window, Command);
+                                             });
+    }
+    OnGetRemoteGameVersionEvent.addWeak(
+        Self, [this](bool bOutofVersion) { OnRemoteGameVersion(bOutofVersion); });
+    eng::ui::Localization::get().OnCultureChanged.addWeak(Self, [] {
+      eng::culture::SetCurrentCultureName(eng::ui::Localization::get().currentCulture());
+    });
+  }
+
+  // 7. (The store login hand-off has its own start-up step once it is part of the launcher.)
+
+  // 8.
+  if (Self) {
+    SystemErrorHandle = zelan::OnSystemError().addWeak(Self, [this] { HandleSystemError(); });
+  }
+
+  // 9. (The analytics set-up has its own start-up step once it is part of the launcher.)
+
+  // 10. Windowed at the launcher's fixed size.
+  {
+    eng::ui::GameUserSettings& UserSettings = eng::ui::GameUserSettings::get();
+    UserSettings.setFullscreenMode(eng::ui::WindowMode::Windowed);
+    UserSettings.setScreenResolution(1344, 642);
+    UserSettings.applySettings(true);
+    UserSettings.confirmVideoMode();
+    UserSettings.saveSettings();
+  }
+
+  // 11. The start-up language when the user settings name none.
+  eng::ui::Localization& Texts = eng::ui::Localization::get();
+  if (Texts.savedLanguage().empty()) {
+    const FString Language = UCommonFunctionLibrary::GetInitLanguage();
+    ZL_LOG(LogTemp, Warning, "Current Language: %s", Language);
+    Texts.setCurrentLanguage(Language, true);
+  }
+  eng::culture::SetCurrentCultureName(Texts.currentCulture());
+
+  // 12. The game-process monitor.
+  if (!ProcessMonitor) {
+    ProcessMonitor = std::make_shared<FProcessMonitorRunnable>(
+        std::static_pointer_cast<UZelanGameInstance>(weak_from_this().lock()));
+    ProcessMonitor->StartThread();
+  }
+
+  // 13. A relative game folder is repaired below the launcher root.
+  if (eng::istartsWith(Settings->GameLocation, "..")) {
+    const FString Repaired =
+        join(UCommonFunctionLibrary::GetLauncherDir(), zelan::kDefaultGameFolderName);
+    Settings->SetGameLocation(Repaired);
+    Settings->saveConfig();
+    FInstallerRecord::WriteValue("Uninstall", "GamePath", Repaired);
+  }
+}
+
+void UZelanGameInstance::Shutdown() {
+  ReleaseShellResources();
+  if (isInitialized() && !isShutDown()) eng::GameInstance::shutdown();
+}
+
+void UZelanGameInstance::HandleSystemError() {
+  // The process is about to end: the monitor is only told to stop (its thread may be the one
+  // that failed), the lock is given back.
+  if (ProcessMonitor) ProcessMonitor->Stop();
+  if (SingleInstanceLock) {
+    SingleInstanceLock->unlock();
+    SingleInstanceLock.reset();
+  }
+}
+
+void UZelanGameInstance::ReleaseShellResources() {
+  if (ProcessMonitor) {
+    // Stop() wakes the monitor's wait for the game, so dropping it joins a thread that is
+    // already leaving: shutdown never waits for the game to end.
+    ProcessMonitor->Stop();
+    ProcessMonitor.reset();
+  }
+  if (SingleInstanceLock) {
+    SingleInstanceLock->unlock();
+    SingleInstanceLock.reset();
+  }
+  if (SystemErrorHandle.isValid()) {
+    zelan::OnSystemError().remove(SystemErrorHandle);
+    SystemErrorHandle.reset();
+  }
+}
+
+bool UZelanGameInstance::HoldsSingleInstanceLock() const {
+  return SingleInstanceLock && SingleInstanceLock->isLocked();
+}
+
+void UZelanGameInstance::ForceExit() {
+  std::fflush(nullptr);
+  std::_Exit(0);
+}
+
+void UZelanGameInstance::BringRunningLauncherBack() {
+  eng::ui::WindowSystem* Windows = eng::ui::WindowSystem::get();
+  if (!Windows) return;
+  for (const eng::os::ProcessInfo& Process : eng::os::listProcesses()) {
+    if (!NameIsOneOf(Process.name, zelan::kLauncherProcessNames)) continue;
+    eng::ui::WindowHandle Window = Windows->findFirstTopLevelWindowOfProcess(Process.pid);
+    if (!Window) continue;
+    Windows->showWindow(Window, eng::ui::win::SW_HIDE);
+    Windows->showWindow(Window, eng::ui::win::SW_RESTORE);
+  }
+}
+
+void UZelanGameInstance::ChooseGameLocation() {
+  if (UCommonFunctionLibrary::IsGameExisted() || UCommonFunctionLibrary::IsGameZipExisted()) {
+    return;
+  }
+  eng::ui::DesktopPlatform* Platform = eng::ui::loadDesktopPlatformModule("DesktopPlatformEX");
+  if (!Platform) return;
+  FString Folder;
+  Platform->openDirectoryDialog(GetGameWindow(), "Choose Directory", "", Folder);
+  if (Folder.empty()) return;
+  const FString NewLocation = join(Folder, zelan::kDefaultGameFolderName);
+  if (UCommonFunctionLibrary::IsGameZipExistedInTargetPath(NewLocation)) {
+    // Only an empty folder goes; anything in it keeps it.
+    std::error_code Ignored;
+    std::filesystem::remove(join(NewLocation, "TempPath", "TempGameFiles"), Ignored);
+  }
+  RecordGameLocation(NewLocation, true);
+}
+
+void UZelanGameInstance::ApplyGameLocation(const FString& NewLocation) {
+  RecordGameLocation(NewLocation, false);
+}
+
+void UZelanGameInstance::RecordGameLocation(const FString& NewLocation,
+                                            bool bWriteInstallerRecord) {
+  ULauncherDeveloperSettings* Settings = GetDeveloperSettings();
+  UUpdateGameInstanceSubsystem* Update = GetUpdateSubsystem();
+  zelan::update::SaveDownloadingGameAssetVersionFile(Update, Settings->GameLocation, NewLocation);
+  Settings->SetGameLocation(NewLocation);
+  Settings->saveConfig();
+  OnGameLocationChangedEvent.broadcast(NewLocation);
+  zelan::update::CheckGameVersion(Update, false);
+  if (bWriteInstallerRecord) FInstallerRecord::WriteValue("Uninstall", "GamePath", NewLocation);
+}
+
+void UZelanGameInstance::ChangeGameLocatization(const FString& Locatization) {
+  eng::ui::Localization::get().setCurrentLanguage(Locatization, true);
+  eng::culture::SetCurrentCultureName(eng::ui::Localization::get().currentCulture());
+  SetGameLocalization(join(GetDeveloperSettings()->GameLocation, "Saved", "ZelanCache.json"));
+  if (auto MainWindow = FindZelanMainWindow()) MainWindow->UpdateGameLogo();
+  OnGameLanguageChangedEvent.broadcast(Locatization);
+}
+
+void UZelanGameInstance::MinimizeToTray() {
+  if (auto Controller = GetFirstLocalPlayerController()) {
+    bRestartStartPending = false;
+    Controller->HideMainWindow();
+  }
+}
+
+void UZelanGameInstance::SetFixedFrameRate(float Value) {
+  eng::App* Loop = app() ? app() : eng::App::current();
+  if (Loop) Loop->setFixedFrameRate(Value);
+}
+
+void UZelanGameInstance::HandleGameProcessExit() {
+  ULauncherDeveloperSettings* Settings = GetDeveloperSettings();
+  const FString RestartFile =
+      join(Settings->GameLocation, "Zelan", "Saved", zelan::kAutoRestartFileName);
+  if (eng::files::exists(RestartFile)) {
+    if (eng::files::remove(RestartFile)) {
+      ZL_LOG(LogTemp, Log, "Successfully deleted AutoRestart.tmp");
+      if (auto MainWindow = FindZelanMainWindow()) {
+        bRestartStartPending = true;
+        MainWindow->StartGame();
+        return;
+      }
+    } else {
+      ZL_LOG(LogTemp, Error, "Failed to delete AutoRestart.tmp");
+    }
+  }
+  if (Settings->bOpenWhenGameExit) ShowMainWindowFromTray();
+  OnGameExitEvent.broadcast();
+}
+
+void UZelanGameInstance::NotifyGameStartEndedInTip() {
+  if (bRestartStartPending) ShowMainWindowFromTray();
+}
+
+void UZelanGameInstance::OnRemoteGameVersion(bool bOutofVersion) {
+  // The restart's start found an update: the main window shows the update tip instead.
+  if (bOutofVersion && bRestartStartPending) ShowMainWindowFromTray();
+}
+
+void UZelanGameInstance::ShowMainWindowFromTray() {
+  bRestartStartPending = false;
+  eng::ui::WindowSystem* Windows = eng::ui::WindowSystem::get();
+  const eng::ui::WindowHandle Window = GetGameWindow();
+  if (Windows && Window) {
+    Windows->showWindow(Window, eng::ui::win::SW_RESTORE);
+    Windows->setForegroundWindow(Window);
+  }
+  SetFixedFrameRate(zelan::kShownFrameRate);
+}
+
+void UZelanGameInstance::OnWindowShownByOtherProcess(eng::ui::WindowHandle Window, int Command) {
+  if (Command == eng::ui::win::SW_HIDE) return;
+  ZL_LOG(LogTemp, Log, "The launcher window was shown by another launcher start");
+  SetFixedFrameRate(zelan::kShownFrameRate);
+}
+
+UNewQuillSubsystem* UZelanGameInstance::GetNewQuillSubsystem() const {
+  return getSubsystem<UNewQuillSubsystem>();
+}
+
+UUpdateGameInstanceSubsystem* UZelanGameInstance::GetUpdateSubsystem() const {
+  return getSubsystem<UUpdateGameInstanceSubsystem>();
+}
+
+void UZelanGameInstance::SetFirstLocalPlayerController(
+    std::weak_ptr<AZelanLauncherPlayerController> Controller) {
+  FirstLocalPlayerController = std::move(Controller);
+}
+
+std::shared_ptr<AZelanLauncherPlayerController> UZelanGameInstance::GetFirstLocalPlayerController()
+    const {
+  return FirstLocalPlayerController.lock();
+}
+
+eng::ui::WindowHandle UZelanGameInstance::GetGameWindow() {
+  eng::ui::UiHost* Host = eng::ui::UiHost::get();
+  return Host ? Host->gameWindow() : nullptr;
+}
