@@ -39,7 +39,9 @@ class PlayerControllerTest : public ::testing::Test {
   void SetUp() override {
     content::RegisterDefaultContent();
     GetGeneralProjectSettings().ProjectDisplayedTitle = "ZelanLauncher";
-    host.openGameWindow(eng::ui::GameWindowDesc{"ZelanLauncher"});
+    eng::ui::GameWindowDesc desc;
+    desc.title = "ZelanLauncher";
+    host.openGameWindow(desc);
     window = host.gameWindow();
     host.windows().setWindowProc(window, &recordingPreviousProc);
     host.windows().showWindow(window, win::SW_SHOWNORMAL);

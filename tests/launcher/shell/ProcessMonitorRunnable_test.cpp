@@ -1,0 +1,171 @@
+#include "launcher/shell/ProcessMonitorRunnable.h"
+
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <memory>
+
+#include "engine/app/App.h"
+#include "engine/core/Files.h"
+#include "engine/core/Paths.h"
+#include "engine/os/Process.h"
+#include "launcher/shell/ZelanGameInstance.h"
+#include "launcher/update/LauncherDeveloperSettings.h"
+#include "tests/launcher/shell/ShellTestSupport.h"
+
+extern char** environ;
+
+namespace {
+
+using shelltest::pumpFor;
+using shelltest::pumpUntil;
+using shelltest::startNamedProcess;
+
+// A game instance with a game folder in the temp root, a window to bring back, and a count of
+// the game-exit events.
+class MonitorTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    eng::ui::GameWindowDesc desc;
+    desc.title = "ZelanLauncher";
+    host.openGameWindow(desc);
+    gameLocation = root.path("Marl Game");
+    GetDeveloperSettings()->SetGameLocation(gameLocation);
+    GetDeveloperSettings()->bOpenWhenGameExit = true;
+    gameInstance = std::make_shared<UZelanGameInstance>();
+    app.setGameInstance(gameInstance);
+    gameInstance->OnGameExitEvent.add([this] { ++exitEvents; });
+  }
+
+  std::string restartFile() const {
+    return eng::paths::join(gameLocation, "Zelan", "Saved", "AutoRestart.tmp");
+  }
+
+  shelltest::ShellTestRoot root;
+  eng::App app;
+  shelltest::FakeWindowHost host;
+  shelltest::ScopedHost scoped{host};
+  std::string gameLocation;
+  std::shared_ptr<UZelanGameInstance> gameInstance;
+  int exitEvents = 0;
+};
+
+TEST_F(MonitorTest, AGameEndingGivesExactlyOneExitHandlingAndBringsTheWindowBack) {
+  auto game = startNamedProcess("Zelan.exe", 0.6);
+  ASSERT_TRUE(game);
+  FProcessMonitorRunnable monitor(gameInstance);
+  monitor.StartThread();
+
+  ASSERT_TRUE(pumpUntil([&] { return exitEvents > 0; }, 5.0));
+  pumpFor(1.5);  // further passes find no game
+  EXPECT_EQ(exitEvents, 1);
+  EXPECT_EQ(monitor.GetPostedExitCount(), 1u);
+  EXPECT_TRUE(host.windows().isWindowVisible(host.gameWindow()));
+  EXPECT_EQ(app.fixedFrameRate(), 60.f);
+}
+
+TEST_F(MonitorTest, WithoutOpenWhenGameExitTheWindowStaysHiddenAndTheEventStillFires) {
+  GetDeveloperSettings()->bOpenWhenGameExit = false;
+  gameInstance->SetFixedFrameRate(10.f);
+  auto game = startNamedProcess("zelan.EXE", 0.3);  // the name is compared ignoring case
+  ASSERT_TRUE(game);
+  FProcessMonitorRunnable monitor(gameInstance);
+  monitor.StartThread();
+  ASSERT_TRUE(pumpUntil([&] { return exitEvents > 0; }, 5.0));
+  EXPECT_FALSE(host.windows().isWindowVisible(host.gameWindow()));
+  EXPECT_EQ(app.fixedFrameRate(), 10.f);
+}
+
+// The restart request: the first game leaves AutoRestart.tmp; the file goes, the main window
+// starts the game again (here: a real process of that name), the window stays hidden and no
+// exit event fires; when the second game ends without a request, the exit is handled once.
+TEST_F(MonitorTest, ARestartRequestDeletesTheFileAndStartsTheGameAgain) {
+  auto mainWindow = shelltest::TestMainWindow::create();
+  ASSERT_TRUE(mainWindow);
+  std::unique_ptr<eng::os::ChildProcess> second;
+  shelltest::TestMainWindow::onStartGame() = [&] {
+    second = startNamedProcess("Zelan.exe", 1.8);  // outlives one idle pass
+    gameInstance->MinimizeToTray();                // what a started game does to the launcher
+  };
+  root.dir().write("Marl Game/Zelan/Saved/AutoRestart.tmp", "");
+  auto first = startNamedProcess("Zelan.exe", 0.4);
+  ASSERT_TRUE(first);
+  FProcessMonitorRunnable monitor(gameInstance);
+  monitor.StartThread();
+
+  ASSERT_TRUE(pumpUntil([&] { return shelltest::TestMainWindow::startGameCalls() > 0; }, 5.0));
+  EXPECT_FALSE(eng::files::exists(restartFile()));
+  EXPECT_EQ(exitEvents, 0);
+  EXPECT_FALSE(host.windows().isWindowVisible(host.gameWindow()));
+  ASSERT_TRUE(second);
+
+  ASSERT_TRUE(pumpUntil([&] { return exitEvents > 0; }, 5.0));
+  pumpFor(1.2);
+  EXPECT_EQ(exitEvents, 1);
+  EXPECT_EQ(shelltest::TestMainWindow::startGameCalls(), 1);
+  EXPECT_TRUE(host.windows().isWindowVisible(host.gameWindow()));
+}
+
+// A child of ours that ended but was not reaped yet (a zombie) is not a running game: its end is
+// handled once, not on every pass.
+TEST_F(MonitorTest, AZombieChildGivesOneExitNotAStream) {
+  pid_t pid = 0;
+  const char* argv[] = {"bash", "-c", "exec -a Zelan.exe sleep 0.5", nullptr};
+  ASSERT_EQ(posix_spawn(&pid, "/bin/bash", nullptr, nullptr, const_cast<char**>(argv), environ), 0);
+  for (int i = 0; i < 200 && eng::os::processName(pid) != "Zelan.exe"; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  FProcessMonitorRunnable monitor(gameInstance);
+  monitor.StartThread();
+  ASSERT_TRUE(pumpUntil([&] { return exitEvents > 0; }, 5.0));
+  pumpFor(2.5);  // the zombie stays a zombie all this time
+  EXPECT_EQ(exitEvents, 1);
+  EXPECT_EQ(monitor.GetPostedExitCount(), 1u);
+  int status = 0;
+  EXPECT_EQ(waitpid(pid, &status, 0), pid);
+}
+
+TEST_F(MonitorTest, StopDuringTheWaitForARunningGameReturnsAtOnce) {
+  auto game = startNamedProcess("Zelan.exe", 30);
+  ASSERT_TRUE(game);
+  auto monitor = std::make_unique<FProcessMonitorRunnable>(gameInstance);
+  monitor->StartThread();
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));  // in its wait by now
+  const auto start = std::chrono::steady_clock::now();
+  monitor->Stop();
+  monitor.reset();  // joins
+  const double took =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_LT(took, 0.2);
+  EXPECT_TRUE(game->isRunning()) << "the game is not touched";
+  pumpFor(0.1);
+  EXPECT_EQ(exitEvents, 0);
+  game->sendSignal(9);
+}
+
+TEST_F(MonitorTest, StopWhileIdleReturnsAtOnceAndAGoneOwnerDropsTheExit) {
+  auto idle = std::make_unique<FProcessMonitorRunnable>(gameInstance);
+  idle->StartThread();
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));  // in its one-second sleep
+  const auto start = std::chrono::steady_clock::now();
+  idle->Stop();
+  idle.reset();
+  EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 0.2);
+
+  // The owner goes away while its game runs: the monitor's exit task is dropped.
+  auto game = startNamedProcess("Zelan.exe", 0.4);
+  ASSERT_TRUE(game);
+  std::weak_ptr<UZelanGameInstance> weak = gameInstance;
+  FProcessMonitorRunnable monitor(weak);
+  monitor.StartThread();
+  app.setGameInstance(nullptr);
+  gameInstance.reset();
+  EXPECT_TRUE(weak.expired());
+  ASSERT_TRUE(pumpUntil([&] { return monitor.GetPostedExitCount() > 0; }, 5.0));
+  pumpFor(0.1);  // the posted task finds no owner
+  EXPECT_EQ(exitEvents, 0);
+}
+
+}  // namespace
