@@ -4,11 +4,11 @@
 
 #include "engine/app/MainThread.h"
 #include "engine/os/Process.h"
-#include "launcher/shell/LauncherShellConstants.h"
 #include "launcher/shell/ZelanGameInstance.h"
 
-FProcessMonitorRunnable::FProcessMonitorRunnable(std::weak_ptr<UZelanGameInstance> InOwner)
-    : Owner(std::move(InOwner)) {}
+FProcessMonitorRunnable::FProcessMonitorRunnable(std::weak_ptr<UZelanGameInstance> InOwner,
+                                                 std::string InGameProcessName)
+    : Owner(std::move(InOwner)), GameProcessName(std::move(InGameProcessName)) {}
 
 FProcessMonitorRunnable::~FProcessMonitorRunnable() {
   Stop();
@@ -31,10 +31,10 @@ void FProcessMonitorRunnable::Stop() {
 uint32_t FProcessMonitorRunnable::Run(std::stop_token StopToken) {
   constexpr double kIdleSeconds = 1.0;
   while (!bStopRequested.load() && !StopToken.stop_requested()) {
-    const auto Games = eng::os::findProcesses(zelan::kGameExecutableName);
+    const auto Games = eng::os::findProcesses(GameProcessName);
     eng::os::ProcessHandle Game;
     if (!Games.empty()) {
-      Game = eng::os::ProcessHandle::openNamed(Games.front().pid, zelan::kGameExecutableName);
+      Game = eng::os::ProcessHandle::openNamed(Games.front().pid, GameProcessName);
     }
     if (!Game.valid()) {
       eng::sleepFor(StopToken, kIdleSeconds);

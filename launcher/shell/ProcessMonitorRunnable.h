@@ -22,14 +22,18 @@
 #include <cstdint>
 #include <memory>
 #include <stop_token>
+#include <string>
 
 #include "engine/app/Thread.h"
+#include "launcher/shell/LauncherShellConstants.h"
 
 class UZelanGameInstance;
 
 class FProcessMonitorRunnable {
  public:
-  explicit FProcessMonitorRunnable(std::weak_ptr<UZelanGameInstance> InOwner);
+  // `InGameProcessName`: the process to watch ("Zelan.exe"; tests watch a name of their own).
+  explicit FProcessMonitorRunnable(std::weak_ptr<UZelanGameInstance> InOwner,
+                                   std::string InGameProcessName = zelan::kGameExecutableName);
   ~FProcessMonitorRunnable();
   FProcessMonitorRunnable(const FProcessMonitorRunnable&) = delete;
   FProcessMonitorRunnable& operator=(const FProcessMonitorRunnable&) = delete;
@@ -50,6 +54,7 @@ class FProcessMonitorRunnable {
 
  private:
   std::weak_ptr<UZelanGameInstance> Owner;
+  const std::string GameProcessName;
   std::atomic<bool> bStopRequested{false};
   std::atomic<uint64_t> PostedExits{0};
   std::unique_ptr<eng::Thread> Thread;

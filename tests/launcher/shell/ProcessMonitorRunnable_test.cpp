@@ -10,6 +10,7 @@
 #include "engine/app/App.h"
 #include "engine/core/Files.h"
 #include "engine/core/Paths.h"
+#include "engine/core/Strings.h"
 #include "engine/os/Process.h"
 #include "launcher/shell/ZelanGameInstance.h"
 #include "launcher/update/LauncherDeveloperSettings.h"
@@ -22,6 +23,13 @@ namespace {
 using shelltest::pumpFor;
 using shelltest::pumpUntil;
 using shelltest::startNamedProcess;
+
+// A game name of this test run, so games of other tests running at the same time (and tests
+// that end every "Zelan.exe") do not meet this test's monitor. The watching is the same.
+std::string gameName(const char* variant = "Zelan") {
+  static int n = 0;
+  return std::string(variant) + "-" + std::to_string(getpid()) + "-" + std::to_string(++n) + ".exe";
+}
 
 // A game instance with a game folder in the temp root, a window to bring back, and a count of
 // the game-exit events.
@@ -50,12 +58,13 @@ class MonitorTest : public ::testing::Test {
   std::string gameLocation;
   std::shared_ptr<UZelanGameInstance> gameInstance;
   int exitEvents = 0;
+  const std::string game = gameName();
 };
 
 TEST_F(MonitorTest, AGameEndingGivesExactlyOneExitHandlingAndBringsTheWindowBack) {
-  auto game = startNamedProcess("Zelan.exe", 0.6);
-  ASSERT_TRUE(game);
-  FProcessMonitorRunnable monitor(gameInstance);
+  auto running = startNamedProcess(game, 0.6);
+  ASSERT_TRUE(running);
+  FProcessMonitorRunnable monitor(gameInstance, game);
   monitor.StartThread();
 
   ASSERT_TRUE(pumpUntil([&] { return exitEvents > 0; }, 5.0));
@@ -69,9 +78,9 @@ TEST_F(MonitorTest, AGameEndingGivesExactlyOneExitHandlingAndBringsTheWindowBack
 TEST_F(MonitorTest, WithoutOpenWhenGameExitTheWindowStaysHiddenAndTheEventStillFires) {
   GetDeveloperSettings()->bOpenWhenGameExit = false;
   gameInstance->SetFixedFrameRate(10.f);
-  auto game = startNamedProcess("zelan.EXE", 0.3);  // the name is compared ignoring case
-  ASSERT_TRUE(game);
-  FProcessMonitorRunnable monitor(gameInstance);
+  auto running = startNamedProcess(eng::toUpper(game), 0.3);  // compared ignoring case
+  ASSERT_TRUE(running);
+  FProcessMonitorRunnable monitor(gameInstance, game);
   monitor.StartThread();
   ASSERT_TRUE(pumpUntil([&] { return exitEvents > 0; }, 5.0));
   EXPECT_FALSE(host.windows().isWindowVisible(host.gameWindow()));
@@ -86,13 +95,13 @@ TEST_F(MonitorTest, ARestartRequestDeletesTheFileAndStartsTheGameAgain) {
   ASSERT_TRUE(mainWindow);
   std::unique_ptr<eng::os::ChildProcess> second;
   shelltest::TestMainWindow::onStartGame() = [&] {
-    second = startNamedProcess("Zelan.exe", 1.8);  // outlives one idle pass
-    gameInstance->MinimizeToTray();                // what a started game does to the launcher
+    second = startNamedProcess(game, 1.8);  // outlives one idle pass
+    gameInstance->MinimizeToTray();         // what a started game does to the launcher
   };
   root.dir().write("Marl Game/Zelan/Saved/AutoRestart.tmp", "");
-  auto first = startNamedProcess("Zelan.exe", 0.4);
+  auto first = startNamedProcess(game, 0.4);
   ASSERT_TRUE(first);
-  FProcessMonitorRunnable monitor(gameInstance);
+  FProcessMonitorRunnable monitor(gameInstance, game);
   monitor.StartThread();
 
   ASSERT_TRUE(pumpUntil([&] { return shelltest::TestMainWindow::startGameCalls() > 0; }, 5.0));
@@ -112,12 +121,13 @@ TEST_F(MonitorTest, ARestartRequestDeletesTheFileAndStartsTheGameAgain) {
 // handled once, not on every pass.
 TEST_F(MonitorTest, AZombieChildGivesOneExitNotAStream) {
   pid_t pid = 0;
-  const char* argv[] = {"bash", "-c", "exec -a Zelan.exe sleep 0.5", nullptr};
+  const std::string script = "exec -a '" + game + "' sleep 0.5";
+  const char* argv[] = {"bash", "-c", script.c_str(), nullptr};
   ASSERT_EQ(posix_spawn(&pid, "/bin/bash", nullptr, nullptr, const_cast<char**>(argv), environ), 0);
-  for (int i = 0; i < 200 && eng::os::processName(pid) != "Zelan.exe"; ++i) {
+  for (int i = 0; i < 200 && eng::os::processName(pid) != game; ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
-  FProcessMonitorRunnable monitor(gameInstance);
+  FProcessMonitorRunnable monitor(gameInstance, game);
   monitor.StartThread();
   ASSERT_TRUE(pumpUntil([&] { return exitEvents > 0; }, 5.0));
   pumpFor(2.5);  // the zombie stays a zombie all this time
@@ -128,9 +138,9 @@ TEST_F(MonitorTest, AZombieChildGivesOneExitNotAStream) {
 }
 
 TEST_F(MonitorTest, StopDuringTheWaitForARunningGameReturnsAtOnce) {
-  auto game = startNamedProcess("Zelan.exe", 30);
-  ASSERT_TRUE(game);
-  auto monitor = std::make_unique<FProcessMonitorRunnable>(gameInstance);
+  auto running = startNamedProcess(game, 30);
+  ASSERT_TRUE(running);
+  auto monitor = std::make_unique<FProcessMonitorRunnable>(gameInstance, game);
   monitor->StartThread();
   std::this_thread::sleep_for(std::chrono::milliseconds(300));  // in its wait by now
   const auto start = std::chrono::steady_clock::now();
@@ -139,14 +149,14 @@ TEST_F(MonitorTest, StopDuringTheWaitForARunningGameReturnsAtOnce) {
   const double took =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   EXPECT_LT(took, 0.2);
-  EXPECT_TRUE(game->isRunning()) << "the game is not touched";
+  EXPECT_TRUE(running->isRunning()) << "the game is not touched";
   pumpFor(0.1);
   EXPECT_EQ(exitEvents, 0);
-  game->sendSignal(9);
+  running->sendSignal(9);
 }
 
 TEST_F(MonitorTest, StopWhileIdleReturnsAtOnceAndAGoneOwnerDropsTheExit) {
-  auto idle = std::make_unique<FProcessMonitorRunnable>(gameInstance);
+  auto idle = std::make_unique<FProcessMonitorRunnable>(gameInstance, game);
   idle->StartThread();
   std::this_thread::sleep_for(std::chrono::milliseconds(200));  // in its one-second sleep
   const auto start = std::chrono::steady_clock::now();
@@ -155,10 +165,10 @@ TEST_F(MonitorTest, StopWhileIdleReturnsAtOnceAndAGoneOwnerDropsTheExit) {
   EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 0.2);
 
   // The owner goes away while its game runs: the monitor's exit task is dropped.
-  auto game = startNamedProcess("Zelan.exe", 0.4);
-  ASSERT_TRUE(game);
+  auto running = startNamedProcess(game, 0.4);
+  ASSERT_TRUE(running);
   std::weak_ptr<UZelanGameInstance> weak = gameInstance;
-  FProcessMonitorRunnable monitor(weak);
+  FProcessMonitorRunnable monitor(weak, game);
   monitor.StartThread();
   app.setGameInstance(nullptr);
   gameInstance.reset();
