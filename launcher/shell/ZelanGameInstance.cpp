@@ -13,6 +13,7 @@
 #include "engine/core/Files.h"
 #include "engine/core/Log.h"
 #include "engine/core/Paths.h"
+#include "engine/os/Autostart.h"
 #include "engine/os/NamedLock.h"
 #include "engine/os/Process.h"
 #include "engine/ui/DesktopPlatform.h"
@@ -275,6 +276,19 @@ void UZelanGameInstance::HandleGameProcessExit() {
   }
   if (Settings->bOpenWhenGameExit) ShowMainWindowFromTray();
   OnGameExitEvent.broadcast();
+}
+
+void UZelanGameInstance::UpdateAutoStartRegistry() {
+  eng::os::Registry Registry;
+  if (!GetDeveloperSettings()->bAutoSetup) {
+    eng::os::autostart::deleteRunValue(Registry, "ZelanLauncher");
+    return;
+  }
+  // The whole path: a path cut to some length would start nothing.
+  std::error_code Error;
+  const std::filesystem::path Executable = std::filesystem::read_symlink("/proc/self/exe", Error);
+  if (Error) return;
+  eng::os::autostart::setRunValue(Registry, "ZelanLauncher", Executable.string());
 }
 
 void UZelanGameInstance::NotifyGameStartEndedInTip() {

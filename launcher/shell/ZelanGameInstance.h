@@ -67,6 +67,9 @@ class UZelanGameInstance : public eng::GameInstance, public ILauncherGameInstanc
   void SetFixedFrameRate(float Value);
   // Main thread, for every ended game process: restart request or window back, then the event.
   void HandleGameProcessExit();
+  // Start at logon: with bAutoSetup the registry's "Run" value "ZelanLauncher" (and the desktop's
+  // autostart entry) names the running executable; without it both are removed.
+  void UpdateAutoStartRegistry();
   // A game start asked for by the main window ended in a tip instead of a running game.
   void NotifyGameStartEndedInTip();
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "engine/core/Files.h"
 #include "engine/core/Log.h"
 #include "engine/core/Paths.h"
+#include "engine/os/Autostart.h"
 #include "engine/os/NamedLock.h"
 #include "engine/ui/DesktopPlatform.h"
 #include "engine/ui/FakeDesktopPlatform.h"
@@ -398,6 +400,22 @@ TEST_F(GameInstanceTest, ShutdownDoesNotWaitForARunningGame) {
   gi->shutdown();
   EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 0.3);
   game->sendSignal(9);
+}
+
+TEST_F(GameInstanceTest, StartAtLogonFollowsTheSetting) {
+  auto gi = make();
+  eng::os::Registry registry;  // in the test's config home
+  std::string value;
+  GetDeveloperSettings()->bAutoSetup = true;
+  gi->UpdateAutoStartRegistry();
+  ASSERT_TRUE(registry.getString(eng::os::autostart::kRunKey, "ZelanLauncher", value));
+  EXPECT_EQ(value, std::filesystem::read_symlink("/proc/self/exe").string());
+  EXPECT_TRUE(eng::files::exists(root.configDir() + "/autostart/ZelanLauncher.desktop"));
+
+  GetDeveloperSettings()->bAutoSetup = false;
+  gi->UpdateAutoStartRegistry();
+  EXPECT_FALSE(registry.getString(eng::os::autostart::kRunKey, "ZelanLauncher", value));
+  EXPECT_FALSE(eng::files::exists(root.configDir() + "/autostart/ZelanLauncher.desktop"));
 }
 
 TEST(InstallerRecord, OnlyAPresentRecordIsWrittenAndNeverWithALineBreak) {
