@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "engine/core/Strings.h"
 #include "tests/reliability/HarnessProcess.h"
 #include "tests/support/CdnServer.h"
 #include "tests/support/TempDir.h"
@@ -66,6 +67,7 @@ TEST(CrashResumeTest, TenKillsAtSeededMomentsEachRestartResumesAfterTheLastWhole
     for (const auto& a : archives) sizes.push_back(local.size(a.name));
     return sizes;
   };
+  int midFileResumes = 0;  // restarts whose first GET of a file did not begin at 0
   auto checkResume = [&](const std::vector<int64_t>& before, int run) {
     for (std::size_t i = 0; i < archives.size(); ++i) {
       SCOPED_TRACE("run " + std::to_string(run) + " " + archives[i].name);
@@ -79,6 +81,7 @@ TEST(CrashResumeTest, TenKillsAtSeededMomentsEachRestartResumesAfterTheLastWhole
         EXPECT_TRUE(ranges.empty()) << "a complete file was fetched again";
       } else if (!ranges.empty()) {
         EXPECT_EQ(ranges.front(), expected);
+        if (!eng::startsWith(expected, "bytes=0-")) ++midFileResumes;
       }
     }
   };
@@ -86,7 +89,7 @@ TEST(CrashResumeTest, TenKillsAtSeededMomentsEachRestartResumesAfterTheLastWhole
   for (int run = 0; run < 10; ++run) {
     const std::vector<int64_t> before = heldSizes();
     cdn.clearLog();
-    test::HarnessProcess harness(args, local.file("run.out"));
+    test::HarnessProcess harness(ZL_DOWNLOAD_HARNESS, args, local.file("run.out"));
     std::this_thread::sleep_for(std::chrono::milliseconds(killAfterMs(rng)));
     harness.kill();
     checkRun("after a kill");
@@ -95,9 +98,10 @@ TEST(CrashResumeTest, TenKillsAtSeededMomentsEachRestartResumesAfterTheLastWhole
 
   const std::vector<int64_t> before = heldSizes();
   cdn.clearLog();
-  test::HarnessProcess harness(args, local.file("run.out"));
+  test::HarnessProcess harness(ZL_DOWNLOAD_HARNESS, args, local.file("run.out"));
   ASSERT_EQ(harness.wait(std::chrono::seconds(60)), 0) << harness.output();
   checkResume(before, 10);
+  EXPECT_GT(midFileResumes, 0) << "no restart resumed inside a file; the kills missed the chunks";
   for (const auto& a : archives) {
     EXPECT_TRUE(local.read(a.name) == a.bytes) << a.name << " differs from the CDN's file";
     EXPECT_NE(harness.output().find("DONE " + a.url + " 1 "), std::string::npos);

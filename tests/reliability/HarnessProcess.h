@@ -1,6 +1,7 @@
-// A running download_harness child for the reliability tests.
+// A running harness child (download_harness, extract_harness) for the reliability tests.
 //
-// The constructor starts the harness (its path comes from the build) with the given arguments,
+// The constructor starts the program (the build passes the harness paths as ZL_DOWNLOAD_HARNESS
+// and ZL_EXTRACT_HARNESS) with the given arguments,
 // its stdout and stderr going to `outputPath`. kill() sends SIGKILL and reaps the child; wait()
 // waits for a normal end up to a limit (then kills it) and returns the exit status, or -1 when it
 // did not end by itself. The destructor kills and reaps a child still running, so a failed test
@@ -28,9 +29,10 @@ namespace test {
 
 class HarnessProcess {
  public:
-  HarnessProcess(const std::vector<std::string>& args, std::string outputPath)
+  HarnessProcess(const std::string& program, const std::vector<std::string>& args,
+                 std::string outputPath)
       : outputPath_(std::move(outputPath)) {
-    std::vector<std::string> all{ZL_DOWNLOAD_HARNESS};
+    std::vector<std::string> all{program};
     all.insert(all.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (auto& a : all) argv.push_back(a.data());
