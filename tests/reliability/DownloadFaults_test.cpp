@@ -89,16 +89,14 @@ class DownloadFaultTest : public ::testing::TestWithParam<FaultCase> {
 TEST_P(DownloadFaultTest, FailsOnceWithItsCodeKeepsWholeChunksAndCompletesOnceLifted) {
   const FaultCase& c = GetParam();
   if (c.midDownload) {
-    // The first chunk comes slowly, so the fault is in place before the second chunk's GET; the
-    // answer already running keeps the fault it started with.
-    cdn.setFault(path, test::Fault::throttle(16 * MiB));
-    add();
-    ASSERT_TRUE(tickUntil([&] { return getRanges().size() == 1; }, 10));
-    cdn.setFault(path, c.fault);
+    // The size probe and the first chunk pass untouched (the path's own fault, used up after two
+    // requests); every later request meets the fault set for all paths.
+    cdn.setFault(path, test::Fault{}.times(2));
+    cdn.setFault("*", c.fault);
   } else {
     cdn.setFault(path, c.fault);
-    add();
   }
+  add();
   ASSERT_TRUE(tickUntil([&] { return service->IsIdle(); }, 60));
   // Late reports of the broken transfer must not produce a second completion.
   tickUntil([] { return false; }, 0.3);
@@ -106,6 +104,9 @@ TEST_P(DownloadFaultTest, FailsOnceWithItsCodeKeepsWholeChunksAndCompletesOnceLi
   EXPECT_FALSE(deliveries[0].success);
   EXPECT_EQ(deliveries[0].code, c.code);
   if (c.midDownload) {
+    const std::vector<std::string> ranges = getRanges();
+    ASSERT_GE(ranges.size(), 2u);
+    EXPECT_EQ(ranges[1], "bytes=8388608-16777215") << "the fault must meet the second chunk";
     expectWholeChunksOnly(Chunk);
   } else {
     const int64_t size = local.size("Staging/Game_1.7z");
