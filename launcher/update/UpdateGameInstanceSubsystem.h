@@ -6,21 +6,31 @@
 // handlers), except the extraction and verification workers, which share state with the main
 // thread only under SubsystemLock (verification counters and FailedVertifyZipNames), through
 // Percentage, and through tasks they post to the main thread. The version records are main-
-// thread state.
+// thread state. The extraction run ("F7ZThread") works on a snapshot of what it reads
+// (FExtractionJob), sends its failure end event to analytics itself, and posts its outcome to
+// the main thread through a weak owner token, so a task that arrives after the subsystem went
+// away is dropped. deinitialize() ends a running archiver child and joins the thread.
 //
 // Events are multicast and raised on the main thread; handlers run in binding order. The
-// widgets bind them in their construction.
+// widgets bind them in their construction. Every HTTP completion is delivered by UHttpService
+// inside Tick() and is bound weakly to the subsystem.
 //
-// This file holds the whole data model of the class and the loaders of the local version
-// records; the operations of the update flow are added next to them.
+// Seams: randomness (SetRandomSource), the analytics sink (SetTrackLogSink), the player
+// controller's click events (OnSetClickEventsEnabled), the active-window query
+// (ActiveWindowQuery.h) and, for the CDN tables, the overridable Get...CDNData events whose
+// default reads the shipped Config/CDNWeight.json. Time comes from eng::clock().
 #pragma once
 
 #include "engine/app/GameInstance.h"
+#include "engine/app/Tickable.h"
 #include "engine/core/Delegate.h"
 #include "engine/core/OrderedMap.h"
 #include "engine/core/Strings.h"
 #include "engine/core/Time.h"
 #include "launcher/update/CDNWeightInfo.h"
+#include "launcher/update/F7ZRunnable.h"
+#include "launcher/update/HttpService.h"
+#include "launcher/update/RandomSource.h"
 #include "launcher/update/UpdateInfo.h"
 #include "launcher/update/UpdateRecords.h"
 
@@ -35,11 +45,23 @@
 class FVertifyGameRunnable;  // a verification worker
 class UUI_UpdateTips;        // the launcher update prompt (UI layer)
 
-class UUpdateGameInstanceSubsystem : public eng::GameInstanceSubsystem {
+class ILauncherGameInstanceEvents;
+
+class UUpdateGameInstanceSubsystem : public eng::GameInstanceSubsystem, public eng::Tickable {
  public:
   using FStringSet = std::unordered_set<FString, eng::CiHash, eng::CiEqual>;
 
-  UUpdateGameInstanceSubsystem() = default;
+  UUpdateGameInstanceSubsystem();
+  ~UUpdateGameInstanceSubsystem() override;
+
+  // eng::GameInstanceSubsystem
+  void initialize() override { Initialize(); }
+  void deinitialize() override;
+  // eng::Tickable
+  void tick(float DeltaSeconds) override { Tick(DeltaSeconds); }
+
+  void Initialize();
+  void Tick(float DeltaSeconds);
 
   // Reads the installed record (reset first, so a game folder without one leaves it empty),
   // turns a finished pre-download record into the unfinished-download record, and reads that.
@@ -54,6 +76,87 @@ class UUpdateGameInstanceSubsystem : public eng::GameInstanceSubsystem {
   // Copies `FilePath` into `Folder` under its own name, replacing a file there, creating the
   // folder when needed. Logs the outcome.
   static bool CopyFileToFolder(const FString& FilePath, const FString& Folder);
+
+  // --- Start-up, versions and the periodic check. ---
+
+  // CurrentGameVersion with its first two parts exchanged ("1.2.3.4" -> "2.1.3.4"); a text of
+  // fewer than four parts is returned as it is.
+  FString GetCurrentGameVersion() const;
+  // Major.Minor.Revamp of the remote entry with the greatest key >= 0 (else GameVersion), first
+  // two parts exchanged ("1.2.3" -> "2.1.3").
+  FString GetNewGameVersion() const;
+  // True when the process has no active window or it is minimised.
+  bool IsWindowMinimized() const;
+  // The body of the looping timer of CheckUpdateIntervalTime seconds.
+  void PeriodicUpdateCheck();
+
+  // --- CDN choice. A choice without any candidate keeps the current base. ---
+
+  // The weighted start-up choice of LauncherDownloadCDN and GameDownloadCDN.
+  void GetDefaultCDNUrl();
+  void GenerateExamineCDN();
+  void StartCDNSpeedTest();
+  void RunCDNSpeedTest(const FString& CachePath);
+  void TestCDNSpeed();
+  void RequestNetSpeedTestFile(int32_t Index, const std::vector<FString>& Bases, int32_t Retry);
+  bool ChangeCDN(const FString& A, const FString& B) const;
+  void SwitchCDN();
+  // Overridable CDN-table events; the default content reads content's Config/CDNWeight.json.
+  virtual void GetExternalCDNData();
+  virtual void GetExternalGameCDNData();
+  virtual void GetInternalCDNData();
+  virtual void GetInternalGameCDNData();
+  virtual void GetExamineCDNData(bool bIsGlobalPak);
+
+  // --- Game version check: examine file, version list, package version, base-version record. ---
+
+  // Starts the chain unless a check, download or extraction runs. Download mode goes on into
+  // DownloadGameAssets; check mode answers with OnGetRemoteGameVersionEvent.
+  void CheckGameVersion(bool bDownloadMode);
+  void CheckIsExamineMode(bool bDownloadMode);
+  void RealCheckRemoteGameVersion(bool bDownloadMode);
+  void GetRemoteGameVersion(bool bDownloadMode);
+  std::vector<FString> DiffGameAssetVersionList(const FGameAssetVersionPatchKeyList& Base,
+                                                const FGameAssetVersionPatchKeyList& Remote,
+                                                bool bAgainstDownloading, bool bCountTotal,
+                                                bool bPreDownload);
+
+  // --- Game download. ---
+
+  void DownloadGameAssets(const FString& InVersionStr);
+  void RequestGameAsset(const FString& Name, const FString& InVersionStr);
+  void FinishGameDownload();
+  void PauseDownloadGame();
+  bool KillProcessByName(const FString& Name);
+  bool AdoptPreDownloadedAssets();
+  bool MoveFolderFiles(const FString& Source, const FString& Destination);
+  void SaveDownloadingGameAssetVersionFile(const FString& OldLocation, const FString& NewLocation);
+  void ReportGameDownloadFailure(const FString& FailReason);
+  FString GetGameDownloadEndEventName() const;
+
+  // --- Extraction and installation. ---
+
+  // Starts "F7ZThread" again (the retry of a failed extraction).
+  void StartUnZipThread();
+  void PostUnZipFailure(bool bUnzipFailed);
+  void HandleUnZipFailure(bool bUnzipFailed);
+  void SaveGameAssetVersionFile();
+
+  // --- Seams. ---
+  // The HTTP service of the update flow (default: the process-wide UHttpService::Get()).
+  void SetHttpService(std::shared_ptr<UHttpService> Service) { HttpOverride = std::move(Service); }
+  UHttpService* Http() const { return HttpOverride ? HttpOverride.get() : UHttpService::Get(); }
+  void SetRandomSource(IRandomSource* Source) { Random = Source ? Source : &DefaultRandom; }
+  using FTrackLogSink = std::function<void(const FString& EventName, const FString& Properties)>;
+  // Where analytics events go (UNewQuillSubsystem::UploadTrackLog in the launcher). Called on the
+  // main thread and on "F7ZThread", so the sink must be thread-safe.
+  void SetTrackLogSink(FTrackLogSink Sink) { TrackLogSink = std::move(Sink); }
+  // The player controller's click events (off after a failed archive, on after the report).
+  eng::MulticastDelegate<bool> OnSetClickEventsEnabled;
+  // Tests: waits until a running extraction thread ended.
+  void WaitForExtractionThread();
+  // Tests: forgets the process-wide examine state (the examine file was not asked for yet).
+  static void ResetProcessStateForTesting();
 
   // --- Exposed to widgets and scripts (rw, ro or none as noted), in declaration order. ---
 
@@ -146,4 +249,39 @@ class UUpdateGameInstanceSubsystem : public eng::GameInstanceSubsystem {
   int32_t LauncherPakListAnswers = 0;
   bool bLauncherFullPackage = false;
   int64_t LauncherUpdateSize = 0;
+
+ private:
+  void OnNetSpeedTestFileResponse(const FString& Url, bool bSuccess, int32_t Code, int32_t Index,
+                                  std::vector<FString> Bases, int32_t Retry, eng::DateTime Start,
+                                  const FString& Base);
+  void OnExamineFileResponse(bool bDownloadMode, bool bSuccess, int32_t Code,
+                             const FHttpContent& Content);
+  void DownloadGameVersionList(bool bDownloadMode, bool bSuccess, int32_t Code,
+                               const FHttpContent& Content);
+  void OnRemoteGameVersionResponse(bool bDownloadMode, bool bSuccess, int32_t Code,
+                                   const FHttpContent& Content);
+  void DownloadGameBaseVersion(bool bDownloadMode, const FString& VersionStr, const FString& Url,
+                               bool bSuccess, int32_t Code, const FHttpContent& Content);
+  void DownloadGameAsset(const FString& Url, bool bSuccess, int32_t Code,
+                         const FString& InVersionStr);
+  void OnGameAssetProgress(const FString& Url, int64_t Received, int64_t Total);
+  // A failure of the check chain in download mode: the failed event and the end event.
+  void FailCheckChain(bool bDownloadMode, int32_t Code, const FString& Reason, bool bSwitchCdn);
+  void StartExtraction();
+  void OnExtractionOutcome(FExtractionOutcome Outcome);
+  void UploadTrackLog(const FString& EventName, const FString& Properties);
+  ILauncherGameInstanceEvents* GameInstanceEvents() const;
+  FHttpServiceCompleteDelegate Complete(
+      std::function<void(const FString&, bool, int32_t, const FHttpContent&)> Fn);
+
+  std::shared_ptr<UHttpService> HttpOverride;
+  FStdRandomSource DefaultRandom;
+  IRandomSource* Random = &DefaultRandom;
+  FTrackLogSink TrackLogSink;
+  // Owner token of posted tasks and HTTP callbacks: reset when the subsystem goes away.
+  std::shared_ptr<int> AliveToken = std::make_shared<int>(0);
+  std::unique_ptr<FExtractionThread> UnZipThread;
+  FExtractionJob LastExtractionJob;  // what the running (or last) run was given
+  // Archives unpacked and deleted by extraction runs of the current download.
+  std::vector<FString> UnpackedThisDownload;
 };
