@@ -81,8 +81,12 @@ EAssetCompleteResult OnTrackAssetComplete(FAssetDownloadTrack& track, UHttpServi
     return EAssetCompleteResult::Continue;
   }
 
-  // Code 2 is a request the service stopped (a pause): not a failure of the download.
-  if (track.DownloadErrorCode == -1 && code != 2) {
+  if (code == 2) {
+    // Stopped by a pause or by the failure of another archive: no failure of its own.
+    ZL_LOG(LogTemp, Error, track.FailureLogFormat, url, code);
+    return EAssetCompleteResult::Cancelled;
+  }
+  if (track.DownloadErrorCode == -1) {
     track.DownloadErrorCode = code;
     for (const FString& name : track.AssetQueue) {
       const FString other = TrackAssetUrl(name, versionText);

@@ -43,9 +43,10 @@ struct FAssetDownloadTrack {
 };
 
 enum class EAssetCompleteResult {
-  Continue,  // an archive finished; others are still missing
-  Finished,  // the last archive of the plan finished
-  Failed,    // the request failed (the first failure's code is recorded)
+  Continue,   // an archive finished; others are still missing
+  Finished,   // the last archive of the plan finished
+  Cancelled,  // the service stopped the request (code 2: a pause, or another archive failed)
+  Failed,     // the request failed (the first failure's code is recorded)
 };
 
 // The request path of one archive of a version.
@@ -69,8 +70,9 @@ void RequestTrackAsset(FAssetDownloadTrack& track, UHttpService& service, const 
 void OnTrackAssetProgress(FAssetDownloadTrack& track, const FString& url, int64_t received,
                           int64_t total);
 
-// Completion of one request. On the first failure (code other than 2) records the code and
-// pauses the other queued archives of `versionText`.
+// Completion of one request. A stopped request (code 2) is no failure of its own. On the first
+// failure records the code and pauses the other queued archives of `versionText`; the caller
+// then switches the CDN.
 EAssetCompleteResult OnTrackAssetComplete(FAssetDownloadTrack& track, UHttpService& service,
                                           const FString& versionText, const FString& url,
                                           bool bSuccess, int32_t code);

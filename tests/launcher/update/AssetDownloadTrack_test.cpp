@@ -174,6 +174,7 @@ TEST_F(AssetDownloadTrackTest, PauseMidChunkKeepsWholeChunksAndResumeContinuesAf
   ASSERT_TRUE(settle());
   ASSERT_EQ(results.size(), 1u);
   EXPECT_EQ(results[0].code, 2);
+  EXPECT_EQ(results[0].result, EAssetCompleteResult::Cancelled);
   EXPECT_EQ(m.errorCode, -1);  // a pause is not a failure
   EXPECT_EQ(int64_t(staged("Big.7z").size()), 8 * kMiB);
 
@@ -203,8 +204,9 @@ TEST_F(AssetDownloadTrackTest, AFailedArchiveRecordsItsCodeAndPausesTheOthers) {
   EXPECT_EQ(results[0].url, TrackAssetUrl("Gone.7z", kVersion));
   EXPECT_EQ(results[0].code, 404);
   EXPECT_EQ(results[1].url, TrackAssetUrl("Big.7z", kVersion));
+  EXPECT_EQ(results[0].result, EAssetCompleteResult::Failed);
   EXPECT_EQ(results[1].code, 2);  // paused because of the failure
-  for (const Result& r : results) EXPECT_EQ(r.result, EAssetCompleteResult::Failed);
+  EXPECT_EQ(results[1].result, EAssetCompleteResult::Cancelled);
   EXPECT_EQ(m.errorCode, 404);
   EXPECT_EQ(cap.count("PreDownloadGame " + TrackAssetUrl("Gone.7z", kVersion) +
                       " Failed Error Code: 404"),
