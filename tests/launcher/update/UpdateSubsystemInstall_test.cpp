@@ -244,6 +244,26 @@ TEST_F(UpdateSubsystemInstall, FinishedPreDownloadIsAdoptedWithoutFetchingItsArc
             test::readFile(sources.file("base/Zelan.exe")));
 }
 
+TEST_F(UpdateSubsystemInstall, ArchivesAlreadyStagedAreNotFetchedAgain) {
+  PublishTwoArchives();
+  for (const char* name : {"Base.7z", "Patch.7z"}) {
+    root.dir().write(std::string("Game/TempPath/TempGameFiles/") + name,
+                     test::readFile(remote.file(ArchivePath(name).substr(1))));
+  }
+  FString text;
+  ASSERT_TRUE(WriteGameAssetVersionJson(record, text));
+  root.dir().write("Game/TempPath/BaseVersion.json", text);
+  StartAndDownload();
+  ASSERT_TRUE(PumpUntilInstalledOrFailed());
+  EXPECT_TRUE(sub->bUnZipSuccess);
+  EXPECT_TRUE(cdn->requestsFor(ArchivePath("Base.7z")).empty());
+  EXPECT_TRUE(cdn->requestsFor(ArchivePath("Patch.7z")).empty());
+  const auto events = Tracks();
+  ASSERT_EQ(events.size(), 2u);
+  EXPECT_EQ(events[0].name, "game_download_start");
+  ExpectGameFolderIsTheSourceTrees();
+}
+
 TEST_F(UpdateSubsystemInstall, InstalledRecordThatCannotBeSavedReportsFailure) {
   PublishTwoArchives();
   ASSERT_TRUE(eng::files::makeDirs(root.path("Game/BaseVersion.json/in-the-way")));

@@ -166,4 +166,17 @@ TEST_F(UpdateSubsystemVersionCheck, ExamineFileTurnsExamineModeOnForItsBaseVersi
   }
 }
 
+TEST_F(UpdateSubsystemVersionCheck, GameFolderChangeReloadsTheRecords) {
+  PublishCurrentGame();
+  Start();
+  ASSERT_TRUE(PumpUntilIdle());
+  EXPECT_TRUE(sub->LocalGameAssetVersionInfoList.GameVersionList.empty());
+  FString text;
+  ASSERT_TRUE(WriteGameAssetVersionJson(record, text));
+  root.dir().write("Elsewhere/BaseVersion.json", text);
+  GetDeveloperSettings()->SetGameLocation(root.path("Elsewhere"));
+  gi->OnGameLocationChangedEvent.broadcast(root.path("Elsewhere"));
+  EXPECT_EQ(sub->LocalGameAssetVersionInfoList, record);
+}
+
 }  // namespace
