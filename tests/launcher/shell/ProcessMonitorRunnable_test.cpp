@@ -93,7 +93,7 @@ TEST_F(MonitorTest, WithoutOpenWhenGameExitTheWindowStaysHiddenAndTheEventStillF
 TEST_F(MonitorTest, ARestartRequestDeletesTheFileAndStartsTheGameAgain) {
   auto mainWindow = shelltest::TestMainWindow::create();
   ASSERT_TRUE(mainWindow);
-  std::unique_ptr<eng::os::ChildProcess> second;
+  shelltest::NamedProcess second;
   shelltest::TestMainWindow::onStartGame() = [&] {
     second = startNamedProcess(game, 1.8);  // outlives one idle pass
     gameInstance->MinimizeToTray();         // what a started game does to the launcher

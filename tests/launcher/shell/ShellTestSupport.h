@@ -184,10 +184,22 @@ inline void pumpFor(double seconds) {
   pumpUntil([] { return false; }, seconds);
 }
 
+// Kills a still running child when the test lets it go, so a failed test leaves nothing behind
+// (and the process-wide reaper has nothing to wait for at exit).
+struct KillOnRelease {
+  void operator()(eng::os::ChildProcess* child) const {
+    if (child->isRunning()) {
+      child->sendSignal(9);
+      child->wait(5.0);
+    }
+    delete child;
+  }
+};
+using NamedProcess = std::unique_ptr<eng::os::ChildProcess, KillOnRelease>;
+
 // A real process whose name (argv[0]) is `name`, ending after `seconds`.
-inline std::unique_ptr<eng::os::ChildProcess> startNamedProcess(const std::string& name,
-                                                                double seconds) {
-  auto child = std::make_unique<eng::os::ChildProcess>();
+inline NamedProcess startNamedProcess(const std::string& name, double seconds) {
+  NamedProcess child(new eng::os::ChildProcess);
   std::string error;
   const std::string script = "exec -a '" + name + "' sleep " + std::to_string(seconds);
   if (!child->start({"/bin/bash", "-c", script}, {}, &error)) return nullptr;
