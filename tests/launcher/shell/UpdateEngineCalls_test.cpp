@@ -39,4 +39,15 @@ TEST(UpdateEngineCalls, ForwardWhenTheEngineHasTheOperationAndSkipAMissingSubsys
   EXPECT_FALSE(zelan::update::SaveDownloadingGameAssetVersionFile(&early, "/a", "/b"));
 }
 
+// The update engine of this build has the check-mode game check and the record hand-over, so the
+// shell's calls reach it.
+TEST(UpdateEngineCalls, TheUpdateSubsystemOfThisBuildIsReached) {
+  static_assert(requires(UUpdateGameInstanceSubsystem * s) {
+    s->SaveDownloadingGameAssetVersionFile(FString(), FString());
+  });
+  UUpdateGameInstanceSubsystem update;
+  update.bGameChecking = true;  // a check runs: the call returns at once
+  EXPECT_TRUE(zelan::update::CheckGameVersion(&update, false));
+}
+
 }  // namespace
