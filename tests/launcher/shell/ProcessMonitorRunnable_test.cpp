@@ -75,6 +75,21 @@ TEST_F(MonitorTest, AGameEndingGivesExactlyOneExitHandlingAndBringsTheWindowBack
   EXPECT_EQ(app.fixedFrameRate(), 60.f);
 }
 
+// Two games: the first in pid order is watched; when it ends the next pass finds the other.
+TEST_F(MonitorTest, TwoGamesEndOneAfterTheOtherAndEachEndIsHandledOnce) {
+  auto earlier = startNamedProcess(game, 0.5);
+  auto later = startNamedProcess(game, 2.0);
+  ASSERT_TRUE(earlier && later);
+  if (earlier->pid() > later->pid()) GTEST_SKIP() << "the pids wrapped around";
+  FProcessMonitorRunnable monitor(gameInstance, game);
+  monitor.StartThread();
+  ASSERT_TRUE(pumpUntil([&] { return exitEvents == 1; }, 5.0));
+  EXPECT_TRUE(later->isRunning());
+  ASSERT_TRUE(pumpUntil([&] { return exitEvents == 2; }, 5.0));
+  pumpFor(1.2);
+  EXPECT_EQ(exitEvents, 2);
+}
+
 TEST_F(MonitorTest, WithoutOpenWhenGameExitTheWindowStaysHiddenAndTheEventStillFires) {
   GetDeveloperSettings()->bOpenWhenGameExit = false;
   gameInstance->SetFixedFrameRate(10.f);
