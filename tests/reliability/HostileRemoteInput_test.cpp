@@ -11,6 +11,7 @@
 
 #include "engine/core/Log.h"
 #include "launcher/update/PackageBaseVersion.h"
+#include "launcher/update/PreDownloadSwitch.h"
 #include "launcher/update/SafeFileName.h"
 #include "launcher/update/UpdateLogs.h"
 #include "launcher/update/UpdateRecords.h"
@@ -60,6 +61,12 @@ const std::vector<Reader>& readers() {
        },
        R"({"1":{"_incrementId":1,"updateLogVersion":"1.0","updateTime":"1700000000000",)"
        R"("content":[{"language":"en","updateLog":"fixes"}]}})"},
+      {"pre-download switch",
+       [](const std::string& t) {
+         FPreDownloadSwitch out;
+         return ReadPreDownloadSwitch(t, out) != EPreDownloadSwitch::NotJson;
+       },
+       R"({"bOpen":true,"BaseVersion":100003})"},
   };
   return all;
 }
@@ -133,6 +140,15 @@ TEST(HostileRemoteInputTest, WronglyTypedValuesFailTheTypedReaders) {
        R"({"pakFilesMap":{"Linux":{"pakFileInfos":[{"fileName":"a.pak","fileSize":"-"}]}}})"},
   };
   for (const auto& c : cases) EXPECT_FALSE(c.read(c.text)) << c.name;
+
+  // The switch only opens on a true "bOpen" and a whole "BaseVersion" that fits 64 bits.
+  for (const char* text :
+       {R"({"bOpen":true,"BaseVersion":"x"})", R"({"bOpen":true,"BaseVersion":{}})",
+        R"({"bOpen":true,"BaseVersion":1e30})", R"({"bOpen":[],"BaseVersion":1})",
+        R"({"bOpen":true,"BaseVersion":null})", R"({"bOpen":true})"}) {
+    FPreDownloadSwitch out;
+    EXPECT_NE(ReadPreDownloadSwitch(text, out), EPreDownloadSwitch::Open) << text;
+  }
 }
 
 TEST(HostileRemoteInputTest, HugeDocumentsAreReadWithoutCrashing) {
