@@ -3,6 +3,7 @@
 #include <csignal>
 #include <string>
 
+#include "analytics/LinuxQuillPlatform.h"
 #include "analytics/NewQuillSubsystem.h"
 #include "engine/app/App.h"
 #include "engine/app/Tickable.h"
@@ -101,8 +102,15 @@ int RunZelanLauncher(int& argc, char** argv, const FLauncherProgram& Program) {
   SetActiveWindowQuery(&ActiveQuery);
 
   auto GameInstance = std::make_shared<UZelanGameInstance>();
-  GameInstance->addSubsystem<UNewQuillSubsystem>();
-  GameInstance->addSubsystem<UUpdateGameInstanceSubsystem>();
+  UNewQuillSubsystem* Quill = GameInstance->addSubsystem<UNewQuillSubsystem>();
+  UUpdateGameInstanceSubsystem* Update = GameInstance->addSubsystem<UUpdateGameInstanceSubsystem>();
+  // The update engine's events (also sent from the extraction thread) go to the analytics SDK,
+  // which serialises its own calls. Both subsystems live as long as the game instance.
+  if (Quill && Update) {
+    Update->SetTrackLogSink([Quill](const FString& EventName, const FString& Properties) {
+      Quill->UploadTrackLog(EventName, Properties);
+    });
+  }
   App.setGameInstance(GameInstance);
   GameInstance->init();
 
@@ -113,6 +121,9 @@ int RunZelanLauncher(int& argc, char** argv, const FLauncherProgram& Program) {
   Window.height = Video.appliedHeight() > 0 ? Video.appliedHeight() : 642;
   Window.icon = GetGeneralProjectSettings().ApplicationIcon;
   Host->openGameWindow(Window);
+  // The analytics documents carry the screen size of the launcher's window.
+  quill::linuxPlatform().setViewportSize(
+      quill::QuillViewportSize{double(Window.width), double(Window.height)});
 
   AZelanLauncherGameModeBase GameMode;
   GameMode.StartPlay(GameInstance);

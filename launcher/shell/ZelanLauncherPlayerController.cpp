@@ -12,6 +12,7 @@
 #include "launcher/shell/SystemErrorEvent.h"
 #include "launcher/shell/UpdateEngineCalls.h"
 #include "launcher/shell/ZelanGameInstance.h"
+#include "launcher/update/UpdateGameInstanceSubsystem.h"
 
 using namespace eng::ui;
 
@@ -84,6 +85,12 @@ void AZelanLauncherPlayerController::BeginPlay() {
     GameViewport->setKeyboardFocus(MainWidget.get());
   }
   bShowMouseCursor = true;
+  if (UZelanGameInstance* Instance = GetGameInstance()) {
+    if (auto* Update = Instance->getSubsystem<UUpdateGameInstanceSubsystem>()) {
+      Update->OnSetClickEventsEnabled.addWeak(
+          shared_from_this(), [this](bool bEnabled) { bEnableClickEvents = bEnabled; });
+    }
+  }
 
   FTrayState& State = Tray();
   const WindowHandle Window = UZelanGameInstance::GetGameWindow();

@@ -71,6 +71,9 @@ class AZelanLauncherPlayerController
   // The class of the main widget, loaded by the constructor (null when content has none).
   const eng::ui::WidgetClass* MainUIClass = nullptr;
   bool bShowMouseCursor = false;
+  // Click events of the world; the update engine turns them off after a failed archive and on
+  // again when the failure is reported. The launcher renders no world, so nothing else reads it.
+  bool bEnableClickEvents = true;
 
   // The tray tip for a project title: its first 127 characters (UTF-8 characters, not bytes).
   static std::string MakeTrayTip(const std::string& Title);
