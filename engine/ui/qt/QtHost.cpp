@@ -12,6 +12,7 @@
 #include "engine/app/App.h"
 #include "engine/core/Log.h"
 #include "engine/ui/HeadlessHost.h"
+#include "engine/ui/PaintFingerprint.h"
 #include "engine/ui/Texture2D.h"
 
 namespace eng::ui::qt {
@@ -76,7 +77,18 @@ bool QtHost::openGameWindow(const GameWindowDesc& desc) {
 }
 
 void QtHost::requestRepaint() {
-  if (QWidget* w = windows_->widget(game_); w && w->isVisible()) w->update();
+  // A minimised window (the launcher hidden where the desktop has no tray) still counts as
+  // visible to Qt; painting it would cost CPU for nothing.
+  QWidget* w = windows_->widget(game_);
+  if (!w || !w->isVisible() || w->isMinimized()) return;
+  if (windows_->isIconic(game_)) return;
+  // Repaint only when the face changed; Qt itself repaints what an expose uncovers.
+  PaintFingerprint fingerprint;
+  viewport().paint(fingerprint);
+  if (paintedOnce_ && fingerprint.value() == lastFingerprint_) return;
+  paintedOnce_ = true;
+  lastFingerprint_ = fingerprint.value();
+  w->update();
 }
 
 int QtHost::run(eng::App& app) {

@@ -12,6 +12,7 @@
 
 #include <QApplication>
 #include <QSocketNotifier>
+#include <cstdint>
 #include <memory>
 #include <string_view>
 
@@ -55,6 +56,8 @@ class QtHost : public UiHost {
   std::unique_ptr<QtDesktopPlatform> dialog_;
   std::unique_ptr<QSocketNotifier> notifier_;
   WindowHandle game_ = nullptr;
+  bool paintedOnce_ = false;
+  uint64_t lastFingerprint_ = 0;
 };
 
 // The host for this run: headless when shouldRunHeadless(commandLine), else Qt.

@@ -85,8 +85,15 @@ void QtPainter::popClip() {
 }
 
 Vec2 QtTextMeasurer::measure(std::string_view utf8, float fontSize) const {
+  std::string key(reinterpret_cast<const char*>(&fontSize), sizeof fontSize);
+  key.append(utf8);
+  if (auto it = cache_.find(key); it != cache_.end()) return it->second;
+  if (cache_.size() > 4096) cache_.clear();
   QFontMetricsF m(uiFont(fontSize));
-  return Vec2{static_cast<float>(m.horizontalAdvance(qs(utf8))), static_cast<float>(m.height())};
+  const Vec2 size{static_cast<float>(m.horizontalAdvance(qs(utf8))),
+                  static_cast<float>(m.height())};
+  cache_.emplace(std::move(key), size);
+  return size;
 }
 
 }  // namespace eng::ui::qt

@@ -2,6 +2,9 @@
 // metrics. Used inside one paint event on the main thread.
 #pragma once
 
+#include <string>
+#include <unordered_map>
+
 #include <QFont>
 #include <QPainter>
 
@@ -25,9 +28,14 @@ class QtPainter : public Painter {
   QPainter& p_;
 };
 
+// Font metrics are costly and the layout asks for the same texts every frame, so results are
+// kept per (text, size); the cache is emptied when it grows past a few thousand entries.
 class QtTextMeasurer : public TextMeasurer {
  public:
   Vec2 measure(std::string_view utf8, float fontSize) const override;
+
+ private:
+  mutable std::unordered_map<std::string, Vec2> cache_;
 };
 
 // The font of every text of the widget model at `pixelSize`.
