@@ -2,7 +2,9 @@
 //
 // The constructor starts the program (the build passes the harness paths as ZL_DOWNLOAD_HARNESS
 // and ZL_EXTRACT_HARNESS) with the given arguments,
-// its stdout and stderr going to `outputPath`. kill() sends SIGKILL and reaps the child; wait()
+// its stdout and stderr going to `outputPath`, in a process group of its own. kill() sends
+// SIGKILL to that group (the harness and any archiver it started, as when the session dies) and
+// reaps the harness; wait()
 // waits for a normal end up to a limit (then kills it) and returns the exit status, or -1 when it
 // did not end by itself. The destructor kills and reaps a child still running, so a failed test
 // never leaves one behind. Used by one test thread.
@@ -42,7 +44,12 @@ class HarnessProcess {
     posix_spawn_file_actions_addopen(&actions, 1, outputPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                      0644);
     posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    const int rc = posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setpgroup(&attr, 0);
+    const int rc = posix_spawn(&pid_, argv[0], &actions, &attr, argv.data(), environ);
+    posix_spawnattr_destroy(&attr);
     posix_spawn_file_actions_destroy(&actions);
     if (rc != 0) throw std::runtime_error("cannot start " + all[0]);
   }
@@ -52,7 +59,7 @@ class HarnessProcess {
 
   void kill() {
     if (pid_ <= 0) return;
-    ::kill(pid_, SIGKILL);
+    ::kill(-pid_, SIGKILL);
     reap(0);
   }
 
