@@ -60,6 +60,7 @@ class HarnessProcess {
   void kill() {
     if (pid_ <= 0) return;
     ::kill(-pid_, SIGKILL);
+    ::kill(pid_, SIGKILL);  // in case the child has not made its group yet
     reap(0);
   }
 
