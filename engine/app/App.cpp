@@ -13,10 +13,14 @@ namespace eng {
 namespace {
 
 std::atomic<App*> gCurrent{nullptr};
+// Held while an App registers or leaves, and by wakeCurrent(), so a wake from another thread
+// never reaches an App being destroyed.
+std::mutex gCurrentMutex;
 
 }  // namespace
 
 App::App() {
+  std::lock_guard guard(gCurrentMutex);
   App* expected = nullptr;
   if (!gCurrent.compare_exchange_strong(expected, this)) {
     ZL_LOG(LogEngine, Warning, "A second App was created; the newest one is current");
@@ -31,8 +35,30 @@ App::~App() {
     gameInstance_.reset();
   }
   shutdownMainThreadTasks();
+  std::lock_guard guard(gCurrentMutex);
   App* self = this;
   gCurrent.compare_exchange_strong(self, nullptr);
+}
+
+void App::wake() {
+  std::function<void()> handler;
+  {
+    std::lock_guard lock(sleepMutex_);
+    wakePending_ = true;
+    handler = wakeHandler_;
+  }
+  sleepCv_.notify_all();
+  if (handler) handler();
+}
+
+void App::wakeCurrent() {
+  std::lock_guard guard(gCurrentMutex);
+  if (App* app = gCurrent.load()) app->wake();
+}
+
+void App::setWakeHandler(std::function<void()> handler) {
+  std::lock_guard lock(sleepMutex_);
+  wakeHandler_ = std::move(handler);
 }
 
 App* App::current() {
@@ -83,6 +109,7 @@ void App::startFrame(double now) {
 
 void App::frame(double deltaSeconds) {
   ++frames_;
+  wakePending_ = false;
   runMainThreadTasks();
   tickAllTickables(float(deltaSeconds));
   // A task or tick may detach the game instance; keep it alive for this frame's timers.
@@ -90,7 +117,7 @@ void App::frame(double deltaSeconds) {
 }
 
 double App::nextFrameDelay() const {
-  if (!haveLastFrame_) return 0;
+  if (!haveLastFrame_ || wakePending_.load()) return 0;
   return std::max(0.0, nextDue_ - clock().monotonicSeconds());
 }
 
@@ -105,7 +132,7 @@ uint64_t App::run() {
                           std::chrono::steady_clock::now() +
                               std::chrono::duration_cast<std::chrono::steady_clock::duration>(
                                   std::chrono::duration<double>(delay)),
-                          [this] { return exitRequested_.load(); });
+                          [this] { return exitRequested_.load() || wakePending_.load(); });
       continue;  // re-check: woken early, or the deadline passed
     }
     runFrame();

@@ -17,8 +17,13 @@
 // nextFrameDelay() has passed. Headless tests call advance() with a FakeClock installed: it runs
 // frames one interval apart on the fake clock without sleeping.
 //
-// Threads: everything on the main thread except requestExit() and exitRequested(), which any
-// thread may call (requestExit() also wakes run() from its sleep).
+// Wake-ups: work that arrives from another thread (a finished download chunk) calls wake() or
+// App::wakeCurrent(): the next frame then starts at once instead of at its paced deadline, so
+// how fast that work is handed on does not depend on the frame rate; the frames after it keep
+// the pacing. An outside loop that drives the frames installs a wake handler to be told.
+//
+// Threads: everything on the main thread except requestExit(), exitRequested(), wake() and
+// wakeCurrent(), which any thread may call (they also wake run() from its sleep).
 // Shutdown: the destructor detaches the game instance and drops every queued main-thread task;
 // later posts are dropped too.
 #pragma once
@@ -26,6 +31,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -67,6 +73,13 @@ class App {
   // Leaves run() after the current frame. Any thread.
   void requestExit();
   bool exitRequested() const { return exitRequested_.load(); }
+  // Asks for the next frame now. Any thread.
+  void wake();
+  // wake() on the live App, when there is one. Any thread.
+  static void wakeCurrent();
+  // Called (on the waking thread) by every wake(), for a loop that drives frames itself. Set it
+  // on the main thread before other threads can wake; an empty handler removes it.
+  void setWakeHandler(std::function<void()> handler);
   // Clears a previous exit request, so run() can be entered again (tests).
   void clearExitRequest() { exitRequested_ = false; }
 
@@ -92,6 +105,8 @@ class App {
   double nextDue_ = 0;         // when the next frame is due, monotonic seconds
   double advanceCarry_ = 0;
   std::atomic<bool> exitRequested_{false};
+  std::atomic<bool> wakePending_{false};
+  std::function<void()> wakeHandler_;  // guarded by sleepMutex_
   mutable std::mutex sleepMutex_;
   std::condition_variable sleepCv_;
 };

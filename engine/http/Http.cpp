@@ -1,5 +1,7 @@
 #include "engine/http/Http.h"
 
+#include "engine/app/App.h"
+
 #include <curl/curl.h>
 
 #include <atomic>
@@ -156,6 +158,9 @@ struct Manager::Impl {
     ev.complete = true;
     ev.response = std::move(response);
     postEvent(std::move(ev));
+    // The next frame delivers it at once: a download's next chunk must not wait for the paced
+    // frame (10 a second while the window hides in the tray).
+    App::wakeCurrent();
   }
 
   // --- libcurl callbacks (transport thread) ---

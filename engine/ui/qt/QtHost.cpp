@@ -103,8 +103,16 @@ int QtHost::run(eng::App& app) {
     }
     timer.start(static_cast<int>(std::ceil(app.nextFrameDelay() * 1000.0)));
   });
+  // Work from other threads (finished downloads) brings the next frame forward. The queued call
+  // is dropped with the timer when the loop has ended.
+  app.setWakeHandler([&timer] {
+    QMetaObject::invokeMethod(
+        &timer, [&timer] { timer.start(0); }, Qt::QueuedConnection);
+  });
   timer.start(0);
-  return QApplication::exec();
+  const int code = QApplication::exec();
+  app.setWakeHandler({});
+  return code;
 }
 
 void QtHost::runFor(eng::App& app, double seconds) {

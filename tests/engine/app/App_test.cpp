@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <string>
@@ -177,6 +178,37 @@ TEST(AppPacingTest, RequestExitWakesALongSleepAtOnce) {
   EXPECT_EQ(app.run(), 1u);
   stopper.join();
   EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 2.0);
+}
+
+TEST(AppPacingTest, WorkFromAnotherThreadBringsTheNextFrameForwardThenPacingResumes) {
+  App app;
+  app.setFixedFrameRate(0.5f);  // one paced frame every 2 s
+  std::atomic<int> frames{0};
+  struct Counter : Tickable {
+    explicit Counter(std::atomic<int>& n) : n(n) {}
+    void tick(float) override { ++n; }
+    std::atomic<int>& n;
+  } counter(frames);
+  const auto start = std::chrono::steady_clock::now();
+  std::thread worker([&] {
+    while (frames.load() < 1) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    for (int i = 0; i < 3; ++i) {
+      App::wakeCurrent();  // e.g. a finished download chunk
+      const int before = frames.load();
+      const auto waitStart = std::chrono::steady_clock::now();
+      while (frames.load() == before &&
+             std::chrono::steady_clock::now() - waitStart < std::chrono::seconds(1))
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    // No more work: the next frame keeps the 2 s pacing, so exit comes before it.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    app.requestExit();
+  });
+  app.run();
+  worker.join();
+  // The first frame plus one per wake-up, all well before the first paced deadline.
+  EXPECT_EQ(frames.load(), 4);
+  EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 1.5);
 }
 
 }  // namespace
