@@ -143,6 +143,74 @@ TEST_F(UpdateSubsystemVersionCheck, InstalledGameIsCurrent) {
   EXPECT_EQ(sub->GameTotalSize, 0);
 }
 
+TEST_F(UpdateSubsystemVersionCheck, OutOfDateGameLosesItsShaderCachesThenThePreDownloadOffer) {
+  PublishCurrentGame();
+  root.dir().write("Game/Zelan/Saved/a.ushaderprecache", "pso");
+  root.dir().write("Game/Zelan/Saved/Deep/B.USHADERPRECACHE", "pso");
+  root.dir().write("Game/Zelan/Saved/Config/Game.ini", "keep");
+  root.dir().write("Game/Zelan/Other.ushaderprecache", "outside Saved");
+  std::vector<std::string> order;
+  gi->OnGetRemoteGameVersionEvent.add(
+      [&](bool b) { order.push_back(std::string("remote ") + (b ? "old" : "current")); });
+  sub->OnPreDownloadAvailableEvent.add(
+      [&](bool b) { order.push_back(std::string("pre ") + (b ? "on" : "off")); });
+  eng::LogCapture cap;
+  Start();
+  ASSERT_TRUE(PumpUntilIdle());
+  EXPECT_EQ(order, (std::vector<std::string>{"remote old", "pre off"}));
+  EXPECT_FALSE(root.dir().exists("Game/Zelan/Saved/a.ushaderprecache"));
+  EXPECT_FALSE(root.dir().exists("Game/Zelan/Saved/Deep/B.USHADERPRECACHE"));
+  EXPECT_TRUE(root.dir().exists("Game/Zelan/Saved/Config/Game.ini"));
+  EXPECT_TRUE(root.dir().exists("Game/Zelan/Other.ushaderprecache"));
+  EXPECT_TRUE(cap.contains("Deleted PSO cache file: " +
+                           root.path("Game/Zelan/Saved/Deep/B.USHADERPRECACHE")));
+}
+
+TEST_F(UpdateSubsystemVersionCheck, UnfinishedDownloadIsReplacedOrMeasured) {
+  // Remote: A (10 bytes) and B (20 bytes) of version 100002.
+  record.GameVersionList["0"].GameVersionList.put("A.7z",
+                                                  FGameAssetVersionInfo{100002, "aa", 10, false});
+  record.GameVersionList["0"].GameVersionList.put("B.7z",
+                                                  FGameAssetVersionInfo{100002, "bb", 20, false});
+  struct Case {
+    const char* what;
+    bool sameVersion;  // the unfinished record is the remote one
+    int64_t downloaded;
+    int64_t current;
+  };
+  for (const Case c : {Case{"other version", false, 0, 0}, Case{"same version", true, 10, 14}}) {
+    SCOPED_TRACE(c.what);
+    MakeGameInstance();
+    PublishVersion(kVersion, record);
+    FGameAssetVersionPatchKeyList unfinished = record;
+    if (!c.sameVersion) {
+      unfinished = FGameAssetVersionPatchKeyList{};
+      unfinished.GameVersionList["0"].GameVersionList.put(
+          "A.7z", FGameAssetVersionInfo{100001, "old", 10, false});
+    }
+    FString text;
+    ASSERT_TRUE(WriteGameAssetVersionJson(unfinished, text));
+    root.dir().write("Game/TempPath/BaseVersion.json", text);
+    root.dir().write("Game/TempPath/TempGameFiles/A.7z", std::string(10, 'a'));
+    root.dir().write("Game/TempPath/TempGameFiles/B.7z", std::string(4, 'b'));
+    Start();
+    ASSERT_TRUE(PumpUntilIdle());
+    EXPECT_EQ(sub->GameDownloadedSize, c.downloaded);
+    EXPECT_EQ(sub->GameCurrentSize, c.current);
+    EXPECT_EQ(sub->DownloadingGameAssetVersionInfoList, record);
+    EXPECT_EQ(root.dir().exists("Game/TempPath/TempGameFiles/A.7z"), c.sameVersion);
+    if (c.sameVersion) {
+      EXPECT_EQ(root.dir().read("Game/TempPath/BaseVersion.json"), text);  // left as it was
+    } else {
+      EXPECT_FALSE(root.dir().exists("Game/TempPath/TempGameFiles"));
+      EXPECT_EQ(root.dir().read("Game/TempPath/BaseVersion.json"),
+                remote.read(PackagePath(kVersion, "BaseVersion.json").substr(1)));
+    }
+    gi->shutdown();
+    eng::files::removeTree(root.path("Game"));
+  }
+}
+
 TEST_F(UpdateSubsystemVersionCheck, ExamineFileTurnsExamineModeOnForItsBaseVersion) {
   struct Case {
     int32_t patchVersion;
