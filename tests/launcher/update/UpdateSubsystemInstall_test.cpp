@@ -281,6 +281,56 @@ TEST_F(UpdateSubsystemInstall, InstalledRecordThatCannotBeSavedReportsFailure) {
       << events[1].props;
 }
 
+TEST_F(UpdateSubsystemInstall, InstalledGameFetchesOnlyTheNewArchiveAndReportsAnUpdate) {
+  // Installed: 1.2.3.0 with Base.7z. Published: 1.2.4.0 with the same Base.7z and a new Patch.7z.
+  constexpr const char* kNext = "1.2.4.0";
+  sources.writeRandom("base/Zelan.exe", 100000, 1);
+  sources.writeRandom("patch/Zelan/Content/Paks/b.pak", 1 << 20, 3);
+  const FGameAssetVersionInfo base = PublishArchive(kNext, "base", "Base.7z", 100002);
+  const FGameAssetVersionInfo patch = PublishArchive(kNext, "patch", "Patch.7z", 100003);
+  FGameAssetVersionPatchKeyList installed;
+  installed.GameVersionList["0"].GameVersionList.put("Base.7z", base);
+  FString text;
+  ASSERT_TRUE(WriteGameAssetVersionJson(installed, text));
+  root.dir().write("Game/BaseVersion.json", text);
+  root.dir().write("Game/Zelan.exe", sources.read("base/Zelan.exe"));
+  GetDeveloperSettings()->GameVersion = kVersion;
+  GetDeveloperSettings()->CurrentGameVersion = kVersion;
+  record = installed;
+  record.GameVersionList["0"].GameVersionList.put("Patch.7z", patch);
+  PublishVersion(kNext, record, 1, 2, 4, 0, 100003);
+
+  StartAndDownload();
+  ASSERT_TRUE(PumpUntilInstalledOrFailed());
+  ASSERT_TRUE(sub->bUnZipSuccess);
+  EXPECT_TRUE(cdn->requestsFor(PackagePath(kNext, "Base.7z")).empty());
+  EXPECT_EQ(cdn->requestsFor(PackagePath(kNext, "Patch.7z")).size(), 2u);  // probe and GET
+  EXPECT_EQ(test::readFile(root.path("Game/Zelan/Content/Paks/b.pak")),
+            sources.read("patch/Zelan/Content/Paks/b.pak"));
+  EXPECT_EQ(sub->LocalGameAssetVersionInfoList, record);
+  EXPECT_EQ(GetDeveloperSettings()->CurrentGameVersion, kNext);
+
+  const auto events = Tracks();
+  ASSERT_EQ(events.size(), 2u);
+  EXPECT_EQ(events[0].name, "gamehall_update_start");
+  EXPECT_EQ(events[0].props,
+            eng::format(R"({"package_id":"2.1.4","package_size":"%lld","game_version":"2.1.4",)"
+                        R"("language":"en"})",
+                        static_cast<long long>(patch.ZipSize)));
+  EXPECT_EQ(events[1].name, "gamehall_update_end");
+  eng::Json end;
+  ASSERT_TRUE(eng::parseJson(events[1].props, end));
+  std::vector<std::string> keys;
+  for (const auto& [k, v] : end.items()) keys.push_back(k);
+  EXPECT_EQ(keys,
+            (std::vector<std::string>{"package_id", "game_version", "is_success", "fail_reason",
+                                      "download_time", "package_size", "language"}));
+  EXPECT_EQ(end["package_id"], "2.1.4");
+  EXPECT_EQ(end["game_version"], "2.1.3.0");  // the version installed before this run
+  EXPECT_EQ(end["is_success"], "0");
+  EXPECT_EQ(end["package_size"], std::to_string(patch.ZipSize));
+}
+
 TEST_F(UpdateSubsystemInstall, MovedGameFolderTakesTheUnfinishedRecordAlong) {
   sub->DownloadingGameAssetVersionInfoList.GameVersionList["0"].GameVersionList.put(
       "A.7z", FGameAssetVersionInfo{1, "aa", 5, false});
