@@ -39,7 +39,8 @@ TEST_P(SubsystemDownloadFault, FailsOnceSwitchesTheCdnUnpacksNothingAndInstallsO
   const std::string staged = root.path("Game/TempPath/TempGameFiles/Big.7z");
   root.dir().write("Other/keep.txt", "outside the game folder");
 
-  // The first chunk comes slowly, so the fault is in place before the second chunk's GET.
+  // The first chunk comes slowly (2 MiB/s), so the fault is in place before the second chunk's
+  // GET.
   cdn->setFault(archivePath, test::Fault::throttle(2 << 20));
   Start();
   ASSERT_TRUE(PumpUntilIdle());
@@ -53,6 +54,10 @@ TEST_P(SubsystemDownloadFault, FailsOnceSwitchesTheCdnUnpacksNothingAndInstallsO
     }
     return false;
   }));
+  // The server logs a request before it takes the request's fault: give the first chunk's
+  // answer a moment to start with the throttle (it then runs for about four seconds).
+  const auto armAt = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+  Pump([&] { return std::chrono::steady_clock::now() > armAt; });
   cdn->setFault(archivePath, c.fault);
   ASSERT_TRUE(Pump([&] { return !downloadGameFailed.empty(); }, 60));
   ASSERT_TRUE(PumpUntilIdle());
