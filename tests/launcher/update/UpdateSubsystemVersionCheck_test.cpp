@@ -66,6 +66,7 @@ TEST_F(UpdateSubsystemVersionCheck, EveryFailingStepInBothModes) {
       SCOPED_TRACE(std::string(c.what) + (downloadMode ? " (download mode)" : " (check mode)"));
       MakeGameInstance();
       GetDeveloperSettings()->PatchKey = -1;
+      GetDownloadSettings()->LauncherDownloadCDN = cdn->baseUrl();
       cdn->clearFaults();
       PublishCurrentGame();
       c.breakIt(*this);
@@ -100,6 +101,9 @@ TEST_F(UpdateSubsystemVersionCheck, EveryFailingStepInBothModes) {
       EXPECT_EQ(props["is_success"], "1");
       EXPECT_EQ(props["download_time"], 0);  // no download was started in this run
       EXPECT_EQ(cap.count("切换CDN为"), c.switches ? 1u : 0u);
+      // Equal weights take the second-fastest base; the next request goes there.
+      EXPECT_EQ(GetDownloadSettings()->LauncherDownloadCDN,
+                c.switches ? cdn->baseUrl() + "/" : cdn->baseUrl());
     }
   }
 }
