@@ -126,6 +126,10 @@ TEST_F(UpdateSubsystemInstall, PausedDownloadResumesAfterTheLastWholeChunk) {
   const std::string requestPath = ArchivePath("Big.7z").substr(1);
 
   StartAndDownload();
+  // Two switchable bases, so a CDN switch would show in the setting and the log.
+  sub->CDNSpeedMap = eng::CiMap<float>{{cdn->baseUrl(), 2.f}, {cdn->baseUrl() + "/", 1.f}};
+  sub->CDNWeightMap = eng::CiMap<int32_t>{{cdn->baseUrl(), 1}, {cdn->baseUrl() + "/", 1}};
+  eng::LogCapture cap;
   ASSERT_TRUE(Pump([&] { return service->GetDownloadedBytes(requestPath) > 0; }));
   sub->PauseDownloadGame();
   EXPECT_EQ(sub->LastGameCurrentSize, 8388608);
@@ -134,6 +138,9 @@ TEST_F(UpdateSubsystemInstall, PausedDownloadResumesAfterTheLastWholeChunk) {
   Settle();
   EXPECT_TRUE(downloadGameFailed.empty());  // a pause is no failure
   EXPECT_TRUE(clickEvents.empty());
+  EXPECT_TRUE(cap.contains("DownloadGame " + requestPath + " Failed Error Code: 2"));
+  EXPECT_EQ(cap.count("切换CDN为"), 0u);
+  EXPECT_EQ(GetDownloadSettings()->LauncherDownloadCDN, cdn->baseUrl());
   EXPECT_EQ(eng::files::size(Staged("Big.7z")), 8388608);
 
   cdn->clearFaults();
