@@ -18,7 +18,21 @@ struct NativeMenu {
 
 namespace {
 WindowSystem* gWindowSystem = nullptr;
+
+// The tip field holds 127 characters and its terminator; a cut never splits a UTF-8 character.
+void cutTip(std::string& tip) {
+  constexpr std::size_t kMaxCharacters = 127;
+  std::size_t characters = 0;
+  for (std::size_t i = 0; i < tip.size(); ++i) {
+    if ((static_cast<unsigned char>(tip[i]) & 0xC0) == 0x80) continue;  // continuation byte
+    if (characters == kMaxCharacters) {
+      tip.resize(i);
+      return;
+    }
+    ++characters;
+  }
 }
+}  // namespace
 
 WindowSystem::WindowSystem() = default;
 
@@ -271,7 +285,7 @@ bool WindowSystem::shellNotifyIcon(uint32_t message, const NotifyIconData& data)
     return d.hWnd == data.hWnd && d.uID == data.uID;
   });
   NotifyIconData clean = data;
-  if (clean.szTip.size() > 127) clean.szTip.resize(127);
+  cutTip(clean.szTip);
   switch (message) {
     case win::NIM_ADD:
       if (it != icons_.end()) return false;

@@ -89,7 +89,7 @@ struct NotifyIconData {
   uint32_t uFlags = 0;
   uint32_t uCallbackMessage = 0;
   std::shared_ptr<Texture2D> hIcon;
-  std::string szTip;  // at most 127 bytes are used
+  std::string szTip;  // UTF-8; at most 127 characters are used
 };
 
 struct WindowRect {

@@ -252,6 +252,18 @@ TEST_F(PlayerControllerTest, TheSystemErrorEventRemovesTheTrayIcon) {
   EXPECT_FALSE(host.windows().hasTrayIcon(window, 100));
 }
 
+// The tip that reaches the tray: 127 whole characters of a long non-ASCII title, not 127 bytes
+// (which would split a character and show a shorter, broken tip).
+TEST_F(PlayerControllerTest, ALongWideTitleReachesTheTrayAsIts127FirstCharacters) {
+  gameMode.EndPlay();
+  std::string wide;
+  for (int i = 0; i < 130; ++i) wide += "\xE5\x90\xAF";  // a three-byte character
+  GetGeneralProjectSettings().ProjectDisplayedTitle = wide;
+  gameMode.StartPlay(gameInstance);
+  GetGeneralProjectSettings().ProjectDisplayedTitle = "ZelanLauncher";
+  EXPECT_EQ(fake().tipOf(window, 100), wide.substr(0, 127 * 3));
+}
+
 TEST(PlayerControllerTip, TheTipIsTheTitleCutToItsFirst127Characters) {
   const std::string ascii(200, 'a');
   EXPECT_EQ(AZelanLauncherPlayerController::MakeTrayTip(ascii), std::string(127, 'a'));
