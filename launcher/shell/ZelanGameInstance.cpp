@@ -98,6 +98,11 @@ void UZelanGameInstance::Init() {
                                              [this](eng::ui::WindowHandle Window, int Command) {
                                                OnWindowShownByOtherProcess(Window, Command);
                                              });
+      // Without a tray the hidden window is only minimised, and the desktop (taskbar, window
+      // manager) can restore it without us: it then runs at the shown frame rate again too.
+      Windows->OnRestoredByUser.addWeak(Self, [this](eng::ui::WindowHandle Window) {
+        if (Window == GetGameWindow()) SetFixedFrameRate(zelan::kShownFrameRate);
+      });
     }
     OnGetRemoteGameVersionEvent.addWeak(
         Self, [this](bool bOutofVersion) { OnRemoteGameVersion(bOutofVersion); });

@@ -389,6 +389,28 @@ TEST_F(GameInstanceTest, AWindowShownByAnotherLauncherGetsTheFrameRateBackAndBin
   EXPECT_EQ(app.fixedFrameRate(), 10.f);
 }
 
+// Where the desktop has no tray, hiding minimises; a restore by the desktop itself (the taskbar)
+// must bring the shown frame rate back, or the launcher stays at the tray's 10 frames.
+TEST_F(GameInstanceTest, AWindowRestoredByTheDesktopGetsTheFrameRateBack) {
+  auto gi = make();
+  gi->init();
+  host.fake().setTrayAvailable(false);
+  host.windows().showWindow(host.gameWindow(), win::SW_SHOWNORMAL);
+  host.windows().shellNotifyIcon(
+      win::NIM_ADD,
+      eng::ui::NotifyIconData{
+          .hWnd = host.gameWindow(), .uID = 100, .uFlags = 7, .uCallbackMessage = 1025});
+  gi->SetFixedFrameRate(10.f);
+  host.windows().showWindow(host.gameWindow(), win::SW_HIDE);
+  ASSERT_TRUE(host.windows().isIconic(host.gameWindow())) << "minimised instead of hidden";
+  EXPECT_EQ(app.fixedFrameRate(), 10.f);
+
+  host.windows().onWindowMinimizedByDesktop(host.gameWindow(), false);
+  EXPECT_FALSE(host.windows().isIconic(host.gameWindow()));
+  EXPECT_EQ(app.fixedFrameRate(), 60.f);
+  gi->shutdown();
+}
+
 // (Other tests may end every "Zelan.exe" at any time; the timing holds either way.)
 TEST_F(GameInstanceTest, ShutdownDoesNotWaitForARunningGame) {
   auto game = shelltest::startNamedProcess("Zelan.exe", 30);
