@@ -161,11 +161,14 @@ FString VersionText(const FVersionInfo& v) {
 UUpdateGameInstanceSubsystem::UUpdateGameInstanceSubsystem() = default;
 
 UUpdateGameInstanceSubsystem::~UUpdateGameInstanceSubsystem() {
+  StopVertifyWorkers();
   AliveToken.reset();
   UnZipThread.reset();
 }
 
 void UUpdateGameInstanceSubsystem::deinitialize() {
+  // A verification stopped part-way reports nothing.
+  StopVertifyWorkers();
   // Ends a running archiver child and joins "F7ZThread"; tasks it posted are dropped.
   UnZipThread.reset();
   AliveToken.reset();
@@ -196,12 +199,19 @@ void UUpdateGameInstanceSubsystem::Initialize() {
   if (ILauncherGameInstanceEvents* events = GameInstanceEvents()) {
     events->OnGameLocationChangedEvent.addWeak(
         AliveToken, [this](const FString&) { LoadLocalGameVersionFile(); });
+    events->OnGameLanguageChangedEvent.addWeak(AliveToken, [this](const FString&) {
+      AllUpdateContents.clear();
+      RequestAllUpdateContent();
+    });
   }
+  OnPreDownloadFailedEvent.addWeak(
+      AliveToken, [this](const FString& Reason) { ReportPreDownloadFailure(Reason); });
   LoadLocalGameVersionFile();
   if (!bGameChecking) {
     bGameChecking = true;
     CheckIsExamineMode(false);
   }
+  RequestAllUpdateContent();
   // The periodic check; skipped once the subsystem is gone. The handle is not kept.
   if (eng::GameInstance* gi = getGameInstance()) {
     gi->timers().setTimer(
@@ -678,6 +688,8 @@ void UUpdateGameInstanceSubsystem::DownloadGameBaseVersion(bool bDownloadMode,
       }
     }
     OnPreDownloadAvailableEvent.broadcast(false);
+  } else {
+    GetRemotePreGameVersion(false);
   }
   bGameChecking = false;
 }
@@ -719,92 +731,47 @@ void UUpdateGameInstanceSubsystem::DownloadGameAssets(const FString& InVersionSt
   const std::vector<FString> names = ::DiffGameAssetVersionList(
       LocalGameAssetVersionInfoList, RemoteGameAssetVersionInfoList, false, false, "",
       FDiffCounters{GameTotalSize, GameCurrentSize, GameDownloadedSize});
-  GameAssetFinishedCount = 0;
-  GameAssetPlannedCount = int32_t(names.size());
-  DownloadedGameAssetVersionInfoList = FGameAssetVersionPatchKeyList{};
-  for (const FString& name : names) {
-    for (const auto& [key, list] : RemoteGameAssetVersionInfoList.GameVersionList) {
-      FGameAssetVersionList& planned = DownloadedGameAssetVersionInfoList.GameVersionList[key];
-      ZL_LOG(LogTemp, Log, "Need Update Game Asset: %s", name);
-      if (const FGameAssetVersionInfo* entry = list.GameVersionList.find(name)) {
-        planned.GameVersionList.put(name, *entry);
-      } else {
-        ZL_LOG(LogTemp, Warning, "Not Found Game Asset Info: %s", name);
-      }
-    }
-  }
-
-  const FStagingPlan staging = PlanStagedArchives(
-      names, RemoteGameAssetVersionInfoList, UCommonFunctionLibrary::GetTempGameFilePath(false));
-  GameAssetFinishedCount += staging.Complete;
-  GameAssetQueue = staging.Queued;
-  for (const FString& name : GameAssetQueue) {
-    DownloadingGameVersion = InVersionStr;
-    RequestGameAsset(name, InVersionStr);
-  }
-  if (GameAssetQueue.empty()) FinishGameDownload();
+  FAssetDownloadTrack track = GameDownloadTrack();
+  const int32_t queued = StartTrackDownload(
+      track, names, RemoteGameAssetVersionInfoList, DownloadedGameAssetVersionInfoList,
+      InVersionStr, [&](const FString& name) { RequestGameAsset(name, InVersionStr); });
+  if (queued == 0) FinishGameDownload();
 }
 
 void UUpdateGameInstanceSubsystem::RequestGameAsset(const FString& Name,
                                                     const FString& InVersionStr) {
-  GameCurrentSize = GameDownloadedSize;
-  for (const auto& [path, bytes] : GameAssetSizeMap) GameCurrentSize += bytes;
-  const FString cdn = UCommonFunctionLibrary::GetCDNUrl();
-  const FString path = UCommonFunctionLibrary::GetRemoteGameUrl(Name, InVersionStr);
-  const FString save = eng::paths::join(UCommonFunctionLibrary::GetTempGameFilePath(false), Name);
-  ZL_LOG(LogTemp, Log, "RequestUrl: Cdn: %s Url: %s SavePath: %s", cdn, path, save);
-  FHttpServiceProgressDelegate progress;
-  progress.bindWeak(AliveToken, [this](const FString& Url, int64_t Received, int64_t Total) {
-    OnGameAssetProgress(Url, Received, Total);
-  });
-  Http()->AddRequest(cdn, path, save,
-                     Complete([this, InVersionStr](const FString& Url, bool bSuccess, int32_t Code,
-                                                   const FHttpContent&) {
-                       DownloadGameAsset(Url, bSuccess, Code, InVersionStr);
-                     }),
-                     std::move(progress), 1, false);
+  FAssetDownloadTrack track = GameDownloadTrack();
+  RequestTrackAsset(track, *Http(), Name, InVersionStr,
+                    Complete([this, InVersionStr](const FString& Url, bool bSuccess, int32_t Code,
+                                                  const FHttpContent&) {
+                      DownloadGameAsset(Url, bSuccess, Code, InVersionStr);
+                    }),
+                    Progress([this](const FString& Url, int64_t Received, int64_t Total) {
+                      OnGameAssetProgress(Url, Received, Total);
+                    }));
 }
 
 void UUpdateGameInstanceSubsystem::OnGameAssetProgress(const FString& Url, int64_t Received,
                                                        int64_t Total) {
-  GameAssetSizeMap.put(Url, Received);
-  GameTotalAssetSizeMap.put(Url, Total);
-  GameCurrentSize = GameDownloadedSize;
-  for (const auto& [path, bytes] : GameAssetSizeMap) GameCurrentSize += bytes;
+  FAssetDownloadTrack track = GameDownloadTrack();
+  OnTrackAssetProgress(track, Url, Received, Total);
 }
 
 void UUpdateGameInstanceSubsystem::DownloadGameAsset(const FString& Url, bool bSuccess,
                                                      int32_t Code, const FString& InVersionStr) {
-  if (bSuccess) {
-    if (const int64_t* total = GameTotalAssetSizeMap.find(Url)) {
-      GameDownloadedSize += *total;
-      GameAssetSizeMap.erase(Url);
-    }
-    ++GameAssetFinishedCount;
-    if (GameAssetFinishedCount == GameAssetPlannedCount) {
+  FAssetDownloadTrack track = GameDownloadTrack();
+  if (!bSuccess && Code != 2) OnSetClickEventsEnabled.broadcast(false);
+  switch (OnTrackAssetComplete(track, *Http(), InVersionStr, Url, bSuccess, Code)) {
+    case EAssetCompleteResult::Finished:
       FinishGameDownload();
-    } else {
-      ZL_LOG(LogTemp, Log, "DownloadGameAsset Success %d/%d", GameAssetFinishedCount,
-             GameAssetPlannedCount);
-    }
-    return;
+      break;
+    case EAssetCompleteResult::Failed:
+      SwitchCDN();
+      break;
+    case EAssetCompleteResult::Continue:
+    case EAssetCompleteResult::Cancelled:
+      break;
   }
-  if (Code == 2) {
-    // Cancelled by a pause (or by the failure of another archive): no failure of its own.
-    ZL_LOG(LogTemp, Error, "DownloadGame %s Failed Error Code: %d", Url, Code);
-    return;
-  }
-  OnSetClickEventsEnabled.broadcast(false);
-  if (DownloadErrorCode == -1) {
-    DownloadErrorCode = Code;
-    UHttpService* http = Http();
-    for (const FString& name : GameAssetQueue) {
-      const FString path = UCommonFunctionLibrary::GetRemoteGameUrl(name, InVersionStr);
-      if (!eng::iequals(path, Url)) http->PauseRequest(path);
-    }
-  }
-  ZL_LOG(LogTemp, Error, "DownloadGame %s Failed Error Code: %d", Url, Code);
-  SwitchCDN();
 }
 
 void UUpdateGameInstanceSubsystem::FinishGameDownload() {
@@ -821,16 +788,8 @@ void UUpdateGameInstanceSubsystem::FinishGameDownload() {
 }
 
 void UUpdateGameInstanceSubsystem::PauseDownloadGame() {
-  GameCurrentSize = GameDownloadedSize;
-  UHttpService* http = Http();
-  for (const FString& name : GameAssetQueue) {
-    const FString path = UCommonFunctionLibrary::GetRemoteGameUrl(name, DownloadingGameVersion);
-    GameCurrentSize += http->GetDownloadedBytes(path);
-    http->PauseRequest(path);
-  }
-  LastGameCurrentSize = GameCurrentSize;
-  bGameChecking = false;
-  DownloadingGameVersion.clear();
+  FAssetDownloadTrack track = GameDownloadTrack();
+  PauseTrackDownload(track, *Http());
 }
 
 bool UUpdateGameInstanceSubsystem::AdoptPreDownloadedAssets() {

@@ -27,12 +27,15 @@
 #include "engine/core/OrderedMap.h"
 #include "engine/core/Strings.h"
 #include "engine/core/Time.h"
+#include "launcher/update/AssetDownloadTrack.h"
 #include "launcher/update/CDNWeightInfo.h"
 #include "launcher/update/F7ZRunnable.h"
 #include "launcher/update/HttpService.h"
+#include "launcher/update/PreDownloadEvent.h"
 #include "launcher/update/RandomSource.h"
 #include "launcher/update/UpdateInfo.h"
 #include "launcher/update/UpdateRecords.h"
+#include "launcher/update/VertifyGameRunnable.h"
 
 #include <atomic>
 #include <cstdint>
@@ -47,7 +50,9 @@ class UUI_UpdateTips;        // the launcher update prompt (UI layer)
 
 class ILauncherGameInstanceEvents;
 
-class UUpdateGameInstanceSubsystem : public eng::GameInstanceSubsystem, public eng::Tickable {
+class UUpdateGameInstanceSubsystem : public eng::GameInstanceSubsystem,
+                                     public eng::Tickable,
+                                     private IVertifyGameOwner {
  public:
   using FStringSet = std::unordered_set<FString, eng::CiHash, eng::CiEqual>;
 
@@ -158,6 +163,41 @@ class UUpdateGameInstanceSubsystem : public eng::GameInstanceSubsystem, public e
   // Tests: forgets the process-wide examine state (the examine file was not asked for yet).
   static void ResetProcessStateForTesting();
 
+  // --- Verification and repair. ---
+
+  // Starts a verification of the installed game against the remote hash list "Hash.json";
+  // ignored while a verification worker runs.
+  void VertifyGame();
+  // True while a verification worker runs.
+  bool IsVertifying() const;
+  // Completion of the hash-list request: starts the worker "VertifyGameThread_0".
+  void VertifyGameJson(const FString& Url, bool bSuccess, int32_t Code,
+                       const FHttpContent& Content);
+  // End of a worker that examined every entry (worker thread, under SubsystemLock).
+  void ReportVertifyResult(bool bAllGood, const std::vector<FString>& FailedNames) override;
+
+  // --- Pre-download of the next game version. ---
+
+  // Starts (or resumes) the pre-download: the start event, then the switch in download mode.
+  void StartPreDownloadGame();
+  // Fetches "PreDownloadVersion.json"; check mode goes on into the record check (offering the
+  // pre-download), download mode into the download.
+  void GetRemotePreGameVersion(bool bDownloadMode);
+  void RealCheckRemotePreGameVersionNew(const FString& InVersionStr, bool bDownloadMode);
+  void DownloadPreGameAssets(const FString& InVersionStr);
+  void RequestPreGameAsset(const FString& Name, const FString& InVersionStr);
+  void PausePreDownloadGame();
+  // Moves the complete archives into the finished pre-download folder and writes its record.
+  void FinishPreDownload();
+  // Sends the failure end event "game_predownload_end".
+  void ReportPreDownloadFailure(const FString& FailReason);
+
+  // --- Update logs. ---
+
+  void RequestAllUpdateContent();
+  // Replaces AllUpdateContents with the logs of Body; keeps it when Body is unreadable.
+  void ParseUpdateLogs(const FHttpContent& Body);
+
   // --- Exposed to widgets and scripts (rw, ro or none as noted), in declaration order. ---
 
   std::vector<FCDNWeightInfo> CDNWeightData;                          // rw: launcher CDN table
@@ -191,9 +231,11 @@ class UUpdateGameInstanceSubsystem : public eng::GameInstanceSubsystem, public e
   bool bPreDownloadSuccess = false;    // ro: a complete pre-download lies on disk
   // ro: extraction progress 0..100; written by the extraction thread without a lock.
   std::atomic<int32_t> Percentage{0};
-  bool bUnZiping = false;                      // ro: the extraction runs
-  int32_t VertifyAssetCount = 0;               // ro: files to verify
-  int32_t VertifySuccessAssetCount = 0;        // ro: files examined so far; under SubsystemLock
+  bool bUnZiping = false;         // ro: the extraction runs
+  int32_t VertifyAssetCount = 0;  // ro: files to verify
+  // ro: files examined so far; written under SubsystemLock by the verification worker, read by
+  // the window without the lock, hence atomic.
+  std::atomic<int32_t> VertifySuccessAssetCount{0};
   std::vector<FUpdateInfo> AllUpdateContents;  // ro: update logs, newest first
 
   // --- Native members, in declaration order. ---
@@ -271,6 +313,24 @@ class UUpdateGameInstanceSubsystem : public eng::GameInstanceSubsystem, public e
   void OnExtractionOutcome(FExtractionOutcome Outcome);
   void UploadTrackLog(const FString& EventName, const FString& Properties);
   ILauncherGameInstanceEvents* GameInstanceEvents() const;
+  // Verification (UpdateSubsystemVertify.cpp).
+  void OnVertifyAssetExamined() override;
+  // Stops and joins every verification worker, then releases them.
+  void StopVertifyWorkers();
+  void PostVertifyEnd(bool bSuccess);
+  // Pre-download (UpdateSubsystemPreDownload.cpp).
+  void OnRemotePreGameVersionResponse(bool bDownloadMode, bool bSuccess, int32_t Code,
+                                      const FHttpContent& Content);
+  void OnRemotePreGameBaseVersionResponse(bool bSuccess, int32_t Code, const FHttpContent& Content);
+  void ClosePreDownload();
+  void PreDownloadGameAsset(const FString& InVersionStr, const FString& Url, bool bSuccess,
+                            int32_t Code);
+  FAssetDownloadTrack GameDownloadTrack();
+  FAssetDownloadTrack PreGameDownloadTrack();
+  FPreDownloadEventInfo PreDownloadEventInfo() const;
+  // Update logs (UpdateSubsystemUpdateLogs.cpp).
+  void OnAllUpdateContentResponse(bool bSuccess, const FHttpContent& Content);
+  FHttpServiceProgressDelegate Progress(std::function<void(const FString&, int64_t, int64_t)> Fn);
   FHttpServiceCompleteDelegate Complete(
       std::function<void(const FString&, bool, int32_t, const FHttpContent&)> Fn);
 
