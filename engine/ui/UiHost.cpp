@@ -38,7 +38,11 @@ void UiHost::startControlServer() {
 void UiHost::frame(float deltaSeconds) {
   windows().dispatchPostedMessages();
   if (control_) control_->poll();
-  viewport_.tick(deltaSeconds);
+  // A hidden or minimised window shows nothing and takes no pointer input: its widgets still
+  // tick (their timers and logic), but the layout waits until the window is seen again.
+  const WindowHandle game = gameWindow();
+  const bool unseen = game && (!windows().isWindowVisible(game) || windows().isIconic(game));
+  viewport_.tick(deltaSeconds, !unseen);
   requestRepaint();
 }
 

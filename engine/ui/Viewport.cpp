@@ -124,20 +124,26 @@ void Viewport::sortLayers() {
 }
 
 void Viewport::layout() {
+  layoutStale_ = false;
   for (auto& l : layers_) l.widget->arrange(Rect{0.f, 0.f, size_.x, size_.y});
 }
 
 void Viewport::paint(Painter& p) {
+  layoutIfStale();
   auto layers = layers_;
   for (auto& l : layers) l.widget->paintTree(p);
 }
 
-void Viewport::tick(float deltaSeconds) {
+void Viewport::tick(float deltaSeconds, bool layOut) {
   auto layers = layers_;
   for (auto& l : layers) {
     if (contains(l.widget.get())) tickTree(*l.widget, deltaSeconds);
   }
-  layout();
+  if (layOut) {
+    layout();
+  } else {
+    layoutStale_ = true;
+  }
 }
 
 std::vector<Widget*> Viewport::hitTestPath(Vec2 p) const {
@@ -181,6 +187,7 @@ void Viewport::updateHover(const std::vector<Widget*>& path, const PointerEvent&
 }
 
 bool Viewport::mouseMove(Vec2 p) {
+  layoutIfStale();
   cursor_ = p;
   auto path = hitTestPath(p);
   auto held = lock(path);
@@ -201,6 +208,7 @@ void Viewport::mouseLeave() {
 }
 
 bool Viewport::mouseDown(Vec2 p, MouseButton b) {
+  layoutIfStale();
   cursor_ = p;
   auto path = hitTestPath(p);
   auto held = lock(path);
@@ -225,6 +233,7 @@ bool Viewport::mouseDown(Vec2 p, MouseButton b) {
 }
 
 bool Viewport::mouseUp(Vec2 p, MouseButton b) {
+  layoutIfStale();
   cursor_ = p;
   PointerEvent e{p, b};
   if (auto c = captor_.lock()) {

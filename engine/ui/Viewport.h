@@ -55,9 +55,12 @@ class Viewport {
   std::vector<std::shared_ptr<UserWidget>> widgets() const;
 
   void layout();
+  // Lays out first when a tick left the layout out.
   void paint(Painter& p);
-  // Ticks every drawn widget of every top-level tree, then lays out.
-  void tick(float deltaSeconds);
+  // Ticks every drawn widget of every top-level tree, then lays out. With `layOut` false (the
+  // window is hidden or minimised: nobody sees it) the layout waits until it is needed: the next
+  // paint, pointer input or ticking frame that lays out.
+  void tick(float deltaSeconds, bool layOut = true);
 
   // Hit-test path at `p` (top-level first); empty when nothing is hit.
   std::vector<Widget*> hitTestPath(Vec2 p) const;
@@ -94,6 +97,9 @@ class Viewport {
   void sortLayers();
   static std::vector<std::shared_ptr<Widget>> lock(const std::vector<Widget*>& path);
   void updateHover(const std::vector<Widget*>& path, const PointerEvent& e);
+  void layoutIfStale() {
+    if (layoutStale_) layout();
+  }
 
   Vec2 size_;
   Vec2 cursor_;
@@ -102,6 +108,7 @@ class Viewport {
   std::vector<std::weak_ptr<Widget>> hovered_;
   std::weak_ptr<Widget> captor_;
   std::weak_ptr<Widget> focus_;
+  bool layoutStale_ = false;
 };
 
 }  // namespace eng::ui

@@ -6,6 +6,7 @@
 
 #include "engine/app/App.h"
 #include "engine/core/Time.h"
+#include "engine/ui/FakeWindowSystem.h"
 #include "engine/ui/HeadlessHost.h"
 #include "engine/ui/UserWidget.h"
 #include "engine/ui/WidgetClass.h"
@@ -59,6 +60,84 @@ TEST(HeadlessHost, AppFramesDeliverPostedMessagesAndTickDrawnWidgets) {
     EXPECT_NEAR(shown->ticked, 0.5f, 1e-4);  // five frames, 0.1 s each
     EXPECT_EQ(collapsed->ticked, 0.f);
     EXPECT_EQ(shown->geometry(), (Rect{0, 0, 1344, 642}));
+    UiHost::set(nullptr);
+  }
+  setClock(nullptr);
+}
+
+// A host with one window on the fake window system.
+class WindowedHost : public UiHost {
+ public:
+  const char* name() const override { return "windowed"; }
+  WindowSystem& windows() override { return windows_; }
+  bool openGameWindow(const GameWindowDesc& desc) override {
+    game_ = windows_.createWindow(WindowDesc{desc.title, 0, 0, desc.width, desc.height});
+    return true;
+  }
+  WindowHandle gameWindow() const override { return game_; }
+  int run(App&) override { return 0; }
+
+ private:
+  FakeWindowSystem windows_;
+  WindowHandle game_ = nullptr;
+};
+
+class CountingLayout : public Ticking {
+ public:
+  int arranged = 0;
+
+ protected:
+  void arrangeChildren(const Rect& r) override {
+    ++arranged;
+    Ticking::arrangeChildren(r);
+  }
+};
+
+// Nobody sees a hidden or minimised window: its frames tick the widgets but lay nothing out, and
+// the layout is made up as soon as it matters (the first frame it is seen, a paint, the pointer).
+TEST(UiHost, FramesOfAnUnseenWindowTickWithoutLayoutAndCatchUpWhenNeeded) {
+  FakeClock clock;
+  setClock(&clock);
+  {
+    App app;
+    WindowedHost host;
+    UiHost::set(&host);
+    host.openGameWindow(GameWindowDesc{"Zelan", 1344, 642, nullptr});
+    WindowSystem& ws = host.windows();
+    const WindowHandle window = host.gameWindow();
+    static const WidgetClass& cls =
+        registerWidgetClass<CountingLayout>("/Game/Tests/WBP_CountLayout.WBP_CountLayout_C");
+    auto widget = createWidget<CountingLayout>(cls);
+    ASSERT_TRUE(widget->addToViewport());
+    app.setFixedFrameRate(10);
+
+    struct Row {
+      const char* what;
+      int showCommand;
+      bool laidOut;  // the frames arranged the widget
+    };
+    const Row rows[] = {
+        {"shown", win::SW_SHOWNORMAL, true},    {"hidden", win::SW_HIDE, false},
+        {"restored", win::SW_RESTORE, true},    {"minimised", win::SW_MINIMIZE, false},
+        {"shown again", win::SW_RESTORE, true},
+    };
+    for (const Row& r : rows) {
+      SCOPED_TRACE(r.what);
+      ws.showWindow(window, r.showCommand);
+      widget->arranged = 0;
+      const float ticked = widget->ticked;
+      EXPECT_EQ(app.advance(clock, 0.5), 5u);
+      EXPECT_NEAR(widget->ticked - ticked, 0.5f, 1e-4) << "the widgets tick in every state";
+      EXPECT_EQ(widget->arranged > 0, r.laidOut);
+    }
+
+    // Hidden while the viewport changes size: the pointer and the paint see the new layout.
+    ws.showWindow(window, win::SW_HIDE);
+    host.viewport().setSize(Vec2{800.f, 600.f});
+    app.advance(clock, 0.2);
+    EXPECT_EQ(widget->geometry(), (Rect{0, 0, 1344, 642})) << "no layout while unseen";
+    host.viewport().mouseMove(Vec2{10.f, 10.f});
+    EXPECT_EQ(widget->geometry(), (Rect{0, 0, 800, 600}));
     UiHost::set(nullptr);
   }
   setClock(nullptr);
