@@ -486,10 +486,10 @@ int startDetached(const std::vector<std::string>& argv, const SpawnOptions& opti
 
 // ---- listing ----
 
-std::string processName(int pid) {
-  if (pid <= 0) return {};
-  const char state = processState(pid);
-  if (state == 0 || state == 'Z' || state == 'X') return {};
+namespace {
+
+// The executable name from argv[0] (or the executable's link), whatever the process's state.
+std::string executableName(int pid) {
   const std::string dir = "/proc/" + std::to_string(pid);
   std::string cmdline;
   if (readFile(dir + "/cmdline", cmdline, 64 * 1024)) {
@@ -507,7 +507,13 @@ std::string processName(int pid) {
   return lastComponent(exe);
 }
 
-std::vector<ProcessInfo> listProcesses() {
+bool isLiveState(char state) {
+  return state != 0 && state != 'Z' && state != 'X';
+}
+
+// The processes of /proc that `nameOf(pid)` gives a name, ascending by pid.
+template <class F>
+std::vector<ProcessInfo> scanProcesses(F&& nameOf) {
   std::vector<ProcessInfo> list;
   DIR* dir = ::opendir("/proc");
   if (!dir) return list;
@@ -522,7 +528,7 @@ std::vector<ProcessInfo> listProcesses() {
       }
     }
     if (!digits || pid <= 0) continue;
-    std::string name = processName(pid);
+    std::string name = nameOf(pid);
     if (!name.empty()) list.push_back({pid, std::move(name)});
   }
   ::closedir(dir);
@@ -531,12 +537,26 @@ std::vector<ProcessInfo> listProcesses() {
   return list;
 }
 
+}  // namespace
+
+std::string processName(int pid) {
+  if (pid <= 0) return {};
+  if (!isLiveState(processState(pid))) return {};
+  return executableName(pid);
+}
+
+std::vector<ProcessInfo> listProcesses() {
+  return scanProcesses([](int pid) { return processName(pid); });
+}
+
 std::vector<ProcessInfo> findProcesses(std::string_view name) {
-  std::vector<ProcessInfo> found;
-  for (ProcessInfo& p : listProcesses()) {
-    if (iequals(p.name, name)) found.push_back(std::move(p));
-  }
-  return found;
+  // The name first and the state only of a match: a search (the game monitor's, once a second)
+  // then reads one file per process instead of two.
+  return scanProcesses([name](int pid) -> std::string {
+    std::string found = executableName(pid);
+    if (!iequals(found, name) || !isLiveState(processState(pid))) return {};
+    return found;
+  });
 }
 
 bool isProcessRunning(std::string_view name) {
