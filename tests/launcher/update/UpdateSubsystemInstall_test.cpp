@@ -1,8 +1,10 @@
 // End-to-end game installation on a loopback CDN: version check, ranged download, MD5 check,
 // real archiver runs and the installed record.
+#include <signal.h>
 #include <sys/stat.h>
 
 #include "engine/core/Log.h"
+#include "engine/os/Process.h"
 #include "launcher/update/CommonFunctionLibrary.h"
 #include "tests/launcher/update/UpdateSubsystemFixture.h"
 
@@ -260,9 +262,23 @@ TEST_F(UpdateSubsystemInstall, ArchivesAlreadyStagedAreNotFetchedAgain) {
   FString text;
   ASSERT_TRUE(WriteGameAssetVersionJson(record, text));
   root.dir().write("Game/TempPath/BaseVersion.json", text);
+  // A running game (both executables) is ended before the archives are unpacked over it.
+  std::vector<std::unique_ptr<eng::os::ChildProcess>> games;
+  for (const char* exe : {"Zelan.exe", "Zelan-Win64-Shipping.exe"}) {
+    const std::string path = root.path(std::string("Running/") + exe);
+    eng::files::makeDirs(root.path("Running"));
+    ASSERT_TRUE(eng::files::copy("/bin/sleep", path));
+    chmod(path.c_str(), 0755);
+    games.push_back(std::make_unique<eng::os::ChildProcess>());
+    ASSERT_TRUE(games.back()->start({path, "30"}));
+  }
   StartAndDownload();
   ASSERT_TRUE(PumpUntilInstalledOrFailed());
   EXPECT_TRUE(sub->bUnZipSuccess);
+  for (const auto& game : games) {
+    EXPECT_EQ(game->wait(5), eng::os::WaitResult::Exited);
+    EXPECT_EQ(game->exitSignal(), SIGKILL);
+  }
   EXPECT_TRUE(cdn->requestsFor(ArchivePath("Base.7z")).empty());
   EXPECT_TRUE(cdn->requestsFor(ArchivePath("Patch.7z")).empty());
   const auto events = Tracks();
