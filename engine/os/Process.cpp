@@ -491,9 +491,21 @@ namespace {
 // The executable name from argv[0] (or the executable's link), whatever the process's state.
 std::string executableName(int pid) {
   const std::string dir = "/proc/" + std::to_string(pid);
-  std::string cmdline;
-  if (readFile(dir + "/cmdline", cmdline, 64 * 1024)) {
-    const std::string argv0 = cmdline.substr(0, cmdline.find('\0'));
+  // Only argv[0] is needed: the read stops at its terminator instead of reading the whole
+  // command line and then its end.
+  if (const int fd = ::open((dir + "/cmdline").c_str(), O_RDONLY | O_CLOEXEC); fd >= 0) {
+    std::string argv0;
+    char buf[4096];
+    bool terminated = false;
+    while (!terminated && argv0.size() < 64 * 1024) {
+      const ssize_t n = ::read(fd, buf, sizeof buf);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      const char* end = static_cast<const char*>(std::memchr(buf, '\0', size_t(n)));
+      terminated = end != nullptr;
+      argv0.append(buf, terminated ? size_t(end - buf) : size_t(n));
+    }
+    ::close(fd);
     if (!argv0.empty()) return lastComponent(argv0);
   }
   char link[PATH_MAX];
