@@ -1,7 +1,10 @@
 #include "launcher/update/PreDownloadInstall.h"
 
 #include "engine/core/Files.h"
+#include "engine/core/Paths.h"
+#include "launcher/update/CommonFunctionLibrary.h"
 #include "launcher/update/MoveFolderFiles.h"
+#include "launcher/update/SafeFileName.h"
 
 EPreDownloadInstall InstallFinishedPreDownload(const FPreDownloadFolders& folders,
                                                const FString& recordText) {
@@ -15,4 +18,10 @@ EPreDownloadInstall InstallFinishedPreDownload(const FPreDownloadFolders& folder
   }
   eng::files::remove(folders.TargetRecord);
   return EPreDownloadInstall::Done;
+}
+
+FString FinishedPreDownloadFolder() {
+  const FString name = UCommonFunctionLibrary::GetPreDownLoadName();
+  if (!IsSafeRemoteFileName(name)) return FString();
+  return eng::paths::join(UCommonFunctionLibrary::GetGameLocation(), name);
 }

@@ -24,5 +24,10 @@ enum class EPreDownloadInstall {
   SaveFailed,  // the finished record could not be written; archives are back in the staging
 };
 
+// The finished pre-download folder (the PreDownLoadName setting inside the game folder); empty
+// when the setting is not one plain folder name, so an empty or odd setting can never make the
+// callers remove the game folder itself.
+FString FinishedPreDownloadFolder();
+
 EPreDownloadInstall InstallFinishedPreDownload(const FPreDownloadFolders& folders,
                                                const FString& recordText);

@@ -18,6 +18,7 @@
 #include "launcher/update/LauncherGameInstanceEvents.h"
 #include "launcher/update/MoveFolderFiles.h"
 #include "launcher/update/PackageBaseVersion.h"
+#include "launcher/update/PreDownloadInstall.h"
 
 namespace {
 
@@ -809,8 +810,8 @@ bool UUpdateGameInstanceSubsystem::AdoptPreDownloadedAssets() {
                                                      LocalPreGameAssetVersionInfoList, false, false,
                                                      "", scratch)
                               .empty();
-  const FString preFolder = eng::paths::join(UCommonFunctionLibrary::GetGameLocation(),
-                                             UCommonFunctionLibrary::GetPreDownLoadName());
+  const FString preFolder = FinishedPreDownloadFolder();
+  if (preFolder.empty()) return false;
   if (mismatch) {
     if (eng::files::dirExists(preFolder)) eng::files::removeTree(preFolder);
     return false;

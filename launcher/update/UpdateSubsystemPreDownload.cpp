@@ -18,14 +18,6 @@
 
 namespace {
 
-// The finished pre-download folder (PreDownLoadName in the game folder); empty when the setting
-// is not one plain folder name, so an empty or odd setting can never name the game folder itself.
-FString FinishedPreDownloadFolder() {
-  const FString name = UCommonFunctionLibrary::GetPreDownLoadName();
-  if (!IsSafeRemoteFileName(name)) return FString();
-  return eng::paths::join(UCommonFunctionLibrary::GetGameLocation(), name);
-}
-
 // "1.2.3.4" -> "2.1.3": the second, first and third dot-separated parts (empty parts dropped);
 // a text of fewer than three parts is returned as it is.
 FString SecondFirstThird(const FString& version) {

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/Files.h"
+#include "launcher/update/LauncherDeveloperSettings.h"
+#include "launcher/update/LauncherDownloadSettings.h"
+#include "tests/launcher/update/TempLauncherRoot.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -54,3 +57,26 @@ TEST(PreDownloadInstall, AFailureKeepsTheStagingAndTheTargetForARetry) {
 }
 
 }  // namespace
+
+// The finished pre-download folder is removed on a version mismatch; a setting that is not one
+// plain folder name must never turn that into removing the game folder or anything above it.
+TEST(PreDownloadInstall, FinishedFolderIsOnlyEverAPlainFolderInsideTheGameFolder) {
+  TempLauncherRoot root;
+  GetDeveloperSettings()->SetGameLocation(root.path("Game"));
+  struct Case {
+    const char* name;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"PreDownload", root.path("Game") + "/PreDownload"},
+      {"", ""},
+      {".", ""},
+      {"..", ""},
+      {"../Other", ""},
+      {"/tmp", ""},
+  };
+  for (const Case& c : cases) {
+    GetDownloadSettings()->PreDownLoadName = c.name;
+    EXPECT_EQ(FinishedPreDownloadFolder(), c.expected) << "setting \"" << c.name << "\"";
+  }
+}
