@@ -77,6 +77,9 @@ class HarnessProcess {
     return WIFEXITED(status_) ? WEXITSTATUS(status_) : -1;
   }
 
+  // True while the child has not ended.
+  bool running() { return pid_ > 0 && !reap(WNOHANG); }
+
   // What the child printed so far.
   std::string output() const { return readFile(outputPath_); }
 

@@ -53,7 +53,7 @@ TEST_F(UpdateCrashResume, TenKillsOfTheInstallingProcessEachRestartResumesAndThe
 
   const uint32_t seed = 20261219;
   std::mt19937 rng(seed);
-  std::uniform_int_distribution<int> killAfterMs(300, 2000);
+  std::uniform_int_distribution<int> killAfterMs(0, 2000);
   SCOPED_TRACE("seed " + std::to_string(seed));
   const std::vector<std::string> args = {root.root(), cdn->baseUrl()};
   int midFileResumes = 0;
@@ -83,10 +83,24 @@ TEST_F(UpdateCrashResume, TenKillsOfTheInstallingProcessEachRestartResumesAndThe
     return sizes;
   };
 
+  auto waitForFirstGet = [&](test::HarnessProcess& harness) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    while (std::chrono::steady_clock::now() < end && harness.running()) {
+      for (const auto& r : cdn->requests()) {
+        if (r.method == "GET" && !r.range.empty()) return;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+  };
+
   for (int run = 0; run < 10; ++run) {
     const std::vector<int64_t> before = heldSizes();
     cdn->clearLog();
     test::HarnessProcess harness(ZL_UPDATE_HARNESS, args, root.path("run.out"));
+    // The moment counts from the run's first GET (or from 3 s, or its end, when the run sends
+    // none), so a slow start, as under the sanitizers, does not push every kill before the first
+    // chunk.
+    waitForFirstGet(harness);
     std::this_thread::sleep_for(std::chrono::milliseconds(killAfterMs(rng)));
     harness.kill();
     checkRun(run, before);
