@@ -3,11 +3,13 @@
 #include "analytics/QuillAsyncTrackManager.h"
 #include "analytics/QuillImpl.h"
 
-UNewQuillSubsystem::UNewQuillSubsystem() = default;
+// The implementation object exists from construction, so a call that comes before the game
+// instance's initialisation reaches an object that is not initialised instead of nothing.
+UNewQuillSubsystem::UNewQuillSubsystem() : Impl(std::make_shared<QuillImpl>()) {}
 UNewQuillSubsystem::~UNewQuillSubsystem() = default;
 
 void UNewQuillSubsystem::initialize() {
-  Impl = std::make_shared<QuillImpl>();
+  if (!Impl) Impl = std::make_shared<QuillImpl>();
 }
 
 void UNewQuillSubsystem::deinitialize() {

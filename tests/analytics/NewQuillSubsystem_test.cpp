@@ -42,6 +42,19 @@ TEST(NewQuillSubsystem, InitializeMakesTheRealImplementation) {
                 "QuillSDK初始化未完成---请等待QuillSDK初始化完成后再调用 GetDeviceKey 接口"});
 }
 
+TEST(NewQuillSubsystem, CallsBeforeTheGameInstanceStartsReachAnUninitialisedSdk) {
+  // A caller that tracks before the game instance initialised its subsystems (the update engine
+  // wired early) must meet the SDK's own guard, not a missing object.
+  UNewQuillSubsystem quill;
+  std::vector<std::string> messages;
+  OnQuillLogCallback log;
+  log.bind([&](const FString& m) { messages.push_back(m); });
+  quill.SetLogCallBack(log);
+  quill.UploadTrackLog("game_download_start", "{}");
+  EXPECT_EQ(quill.GetDeviceKey(), "");
+  EXPECT_FALSE(messages.empty());
+}
+
 TEST(NewQuillSubsystem, ForwardsEveryCallToTheImplementationWithItsArguments) {
   Instance instance;
   auto fake = RecordingQuill::install(*instance.quill);
