@@ -193,8 +193,8 @@ TEST(AppPacingTest, WorkFromAnotherThreadBringsTheNextFrameForwardThenPacingResu
   std::thread worker([&] {
     while (frames.load() < 1) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     for (int i = 0; i < 3; ++i) {
-      App::wakeCurrent();  // e.g. a finished download chunk
-      const int before = frames.load();
+      const int before = frames.load();  // read first: the woken frame may run at once
+      App::wakeCurrent();                // e.g. a finished download chunk
       const auto waitStart = std::chrono::steady_clock::now();
       while (frames.load() == before &&
              std::chrono::steady_clock::now() - waitStart < std::chrono::seconds(1))
@@ -208,7 +208,7 @@ TEST(AppPacingTest, WorkFromAnotherThreadBringsTheNextFrameForwardThenPacingResu
   worker.join();
   // The first frame plus one per wake-up, all well before the first paced deadline.
   EXPECT_EQ(frames.load(), 4);
-  EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 1.5);
+  EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 1.9);
 }
 
 }  // namespace

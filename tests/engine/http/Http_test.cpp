@@ -160,24 +160,24 @@ TEST_F(HttpTest, BrokenTransfersCompleteWithoutResponse) {
 }
 
 TEST_F(HttpTest, TimeOutMeansStallNotDuration) {
-  // With a 1 s limit: a 3 s stall and a 3 s wait for the answer fail early; a 2.5 s steady
-  // transfer completes.
-  dir.writeRandom("steady.bin", 50000, 9);
-  cdn.setFault("/Global/small.bin", test::Fault::stall(100, test::Millis(3000)));
-  cdn.setFault("/Global/big.bin", test::Fault::delay(test::Millis(3000)));
+  // With a 2 s limit: a 6 s stall and a 6 s wait for the answer fail early; a 5 s steady
+  // transfer completes. The margins leave room for a loaded machine (sanitizer runs in parallel).
+  dir.writeRandom("steady.bin", 100000, 9);
+  cdn.setFault("/Global/small.bin", test::Fault::stall(100, test::Millis(6000)));
+  cdn.setFault("/Global/big.bin", test::Fault::delay(test::Millis(6000)));
   cdn.setFault("/steady.bin", test::Fault::throttle(20000));
   Outcome stalled, late, steady;
-  manager.send(makeRequest(cdn.url("/Global/small.bin"), stalled, "GET", 1));
-  manager.send(makeRequest(cdn.url("/Global/big.bin"), late, "GET", 1));
-  manager.send(makeRequest(cdn.url("/steady.bin"), steady, "GET", 1));
+  manager.send(makeRequest(cdn.url("/Global/small.bin"), stalled, "GET", 2));
+  manager.send(makeRequest(cdn.url("/Global/big.bin"), late, "GET", 2));
+  manager.send(makeRequest(cdn.url("/steady.bin"), steady, "GET", 2));
   ASSERT_TRUE(tickUntil(manager, [&] { return stalled.done && late.done && steady.done; }));
   EXPECT_FALSE(stalled.succeeded);
-  EXPECT_LT(stalled.seconds, 2.9);
+  EXPECT_LT(stalled.seconds, 5.5);
   EXPECT_FALSE(late.succeeded);
-  EXPECT_LT(late.seconds, 2.9);
+  EXPECT_LT(late.seconds, 5.5);
   EXPECT_TRUE(steady.succeeded);
-  EXPECT_EQ(steady.body.size(), 50000u);
-  EXPECT_GT(steady.seconds, 1.5);
+  EXPECT_EQ(steady.body.size(), 100000u);
+  EXPECT_GT(steady.seconds, 3.0);
 }
 
 TEST_F(HttpTest, RedirectsAreFollowedWithinLimits) {
