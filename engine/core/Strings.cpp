@@ -167,6 +167,14 @@ bool parseDouble(std::string_view s, double& out) {
   return true;
 }
 
+bool hasControlCharacter(std::string_view s) {
+  for (char c : s) {
+    const auto b = static_cast<unsigned char>(c);
+    if (b < 0x20 || b == 0x7F) return true;
+  }
+  return false;
+}
+
 std::string sanitizeUtf8(std::string_view s) {
   std::string r;
   r.reserve(s.size());
@@ -193,8 +201,10 @@ std::string sanitizeUtf8(std::string_view s) {
     }
     bool ok = len != 0 && i + len <= n;
     for (std::size_t k = 1; ok && k < len; ++k) {
-      if ((p[i + k] & 0xC0) != 0x80) ok = false;
-      else cp = (cp << 6) | (p[i + k] & 0x3F);
+      if ((p[i + k] & 0xC0) != 0x80)
+        ok = false;
+      else
+        cp = (cp << 6) | (p[i + k] & 0x3F);
     }
     if (ok) {
       // Reject overlong forms, surrogates and values past U+10FFFF.

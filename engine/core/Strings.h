@@ -16,8 +16,12 @@ using FString = std::string;
 
 namespace eng {
 
-constexpr char asciiLower(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
-constexpr char asciiUpper(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
+constexpr char asciiLower(char c) {
+  return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
+}
+constexpr char asciiUpper(char c) {
+  return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c;
+}
 
 std::string toLower(std::string_view s);
 std::string toUpper(std::string_view s);
@@ -48,6 +52,9 @@ std::string vformat(const char* fmt, va_list ap);
 // Strict decimal parsing of the whole text (leading/trailing blanks allowed). False on garbage.
 bool parseInt64(std::string_view s, int64_t& out);
 bool parseDouble(std::string_view s, double& out);
+
+// True when s holds an ASCII control character (below 0x20, or DEL).
+bool hasControlCharacter(std::string_view s);
 
 // Replaces invalid UTF-8 sequences by U+FFFD so the text can be written as JSON.
 std::string sanitizeUtf8(std::string_view s);

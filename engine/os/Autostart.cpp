@@ -9,31 +9,13 @@
 
 #include "engine/core/Files.h"
 #include "engine/core/Log.h"
+#include "engine/core/Strings.h"
+#include "engine/os/UserFolders.h"
 
 namespace eng::os::autostart {
-namespace {
-
-std::string homeFolder() {
-  if (const char* home = std::getenv("HOME"); home && home[0] == '/') return home;
-  if (const passwd* pw = getpwuid(getuid()); pw && pw->pw_dir) return pw->pw_dir;
-  return "/";
-}
-
-bool hasControlCharacter(std::string_view s) {
-  for (char c : s) {
-    const auto b = static_cast<unsigned char>(c);
-    if (b < 0x20 || b == 0x7F) return true;
-  }
-  return false;
-}
-
-}  // namespace
 
 std::string autostartDir() {
-  if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && xdg[0] == '/') {
-    return std::string(xdg) + "/autostart";
-  }
-  return homeFolder() + "/.config/autostart";
+  return configHome() + "/autostart";
 }
 
 std::string desktopFilePath(std::string_view name) {
@@ -73,8 +55,8 @@ std::string desktopEntry(std::string_view name, std::string_view programPath) {
 }
 
 bool setRunValue(Registry& registry, std::string_view name, std::string_view programPath) {
-  if (programPath.empty() || hasControlCharacter(programPath) || hasControlCharacter(name) ||
-      name.find('/') != std::string_view::npos) {
+  if (programPath.empty() || eng::hasControlCharacter(programPath) ||
+      eng::hasControlCharacter(name) || name.find('/') != std::string_view::npos) {
     ZL_LOG(LogEngine, Warning, "Start at logon: refused program path or name");
     return false;
   }

@@ -1,5 +1,7 @@
 #include "engine/os/Registry.h"
 
+#include "engine/os/UserFolders.h"
+
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/file.h>
@@ -19,12 +21,6 @@ namespace {
 
 constexpr const char* kTypeString = "REG_SZ";
 constexpr const char* kTypeDword = "REG_DWORD";
-
-std::string homeFolder() {
-  if (const char* home = std::getenv("HOME"); home && home[0] == '/') return home;
-  if (const passwd* pw = ::getpwuid(::geteuid()); pw && pw->pw_dir) return pw->pw_dir;
-  return {};
-}
 
 std::string folderOf(const std::string& path) {
   const size_t cut = path.find_last_of('/');
@@ -125,13 +121,7 @@ bool toValue(const Json& j, Registry::Value& out) {
 Registry::Registry(std::string filePath) : path_(filePath.empty() ? defaultPath() : filePath) {}
 
 std::string Registry::defaultPath() {
-  std::string base;
-  if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && xdg[0] == '/') {
-    base = xdg;
-  } else {
-    base = homeFolder() + "/.config";
-  }
-  return base + "/ZelanLauncher/registry.json";
+  return configHome() + "/ZelanLauncher/registry.json";
 }
 
 std::string Registry::normalizeKey(std::string_view key) {

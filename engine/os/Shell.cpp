@@ -17,13 +17,6 @@ namespace {
 std::mutex gMutex;
 std::string gOpener;
 
-bool hasControlCharacters(const std::string& s) {
-  for (unsigned char c : s) {
-    if (c < 0x20 || c == 0x7f) return true;
-  }
-  return false;
-}
-
 }  // namespace
 
 void setOpenerProgram(std::string program) {
@@ -37,7 +30,7 @@ std::string openerProgram() {
 }
 
 bool openWithDefaultHandler(const std::string& target) {
-  if (target.empty() || target[0] == '-' || hasControlCharacters(target)) {
+  if (target.empty() || target[0] == '-' || eng::hasControlCharacter(target)) {
     ZL_LOG(LogEngine, Warning, "Refused to open \"%s\"", target);
     return false;
   }

@@ -8,28 +8,12 @@
 
 #include "engine/core/Files.h"
 #include "engine/core/Log.h"
+#include "engine/core/Strings.h"
 #include "engine/os/Autostart.h"
 #include "engine/os/Process.h"
+#include "engine/os/UserFolders.h"
 
 namespace eng::os::urischeme {
-namespace {
-
-std::string homeFolder() {
-  if (const char* home = std::getenv("HOME"); home && home[0] == '/') return home;
-  if (const passwd* pw = getpwuid(getuid()); pw && pw->pw_dir) return pw->pw_dir;
-  return "/";
-}
-
-bool hasControlCharacter(std::string_view s) {
-  for (char c : s) {
-    const auto b = static_cast<unsigned char>(c);
-    if (b < 0x20 || b == 0x7F) return true;
-  }
-  return false;
-}
-
-}  // namespace
-
 bool isValidScheme(std::string_view scheme) {
   if (scheme.empty() || !std::isalpha(static_cast<unsigned char>(scheme[0]))) return false;
   for (char c : scheme) {
@@ -40,10 +24,7 @@ bool isValidScheme(std::string_view scheme) {
 }
 
 std::string applicationsDir() {
-  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && xdg[0] == '/') {
-    return std::string(xdg) + "/applications";
-  }
-  return homeFolder() + "/.local/share/applications";
+  return dataHome() + "/applications";
 }
 
 std::string handlerFileName(std::string_view scheme) {
@@ -65,7 +46,7 @@ std::string handlerEntry(std::string_view scheme, std::string_view programPath) 
 Result registerUriScheme(Registry& registry, std::string_view scheme,
                          std::string_view programPath) {
   Result result;
-  if (!isValidScheme(scheme) || programPath.empty() || hasControlCharacter(programPath)) {
+  if (!isValidScheme(scheme) || programPath.empty() || eng::hasControlCharacter(programPath)) {
     ZL_LOG(LogEngine, Warning, "URI scheme: refused scheme or program path");
     return result;
   }
