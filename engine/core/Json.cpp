@@ -3,6 +3,9 @@
 #include <charconv>
 #include <cmath>
 #include <system_error>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "engine/core/Log.h"
 #include "engine/core/Strings.h"
@@ -11,8 +14,88 @@ namespace eng {
 
 namespace {
 
-// Thrown by the parser callback to stop at once on a too deep document.
-struct TooDeep {};
+// Builds the document from the parser's events. The library's own builder inserts each object
+// member with a lookup that is linear in an insertion-ordered object, which makes large objects
+// (a hash list of tens of thousands of files) quadratic to read; here each open object keeps a
+// hash index of its members instead. A repeated member name replaces the value and keeps the
+// first place, as the library does. Nesting deeper than kMaxJsonDepth stops the parse.
+class DomBuilder {
+ public:
+  using number_integer_t = Json::number_integer_t;
+  using number_unsigned_t = Json::number_unsigned_t;
+  using number_float_t = Json::number_float_t;
+  using string_t = Json::string_t;
+  using binary_t = Json::binary_t;
+
+  explicit DomBuilder(Json& root) : root_(root) {}
+
+  bool null() { return put(Json(nullptr)); }
+  bool boolean(bool v) { return put(Json(v)); }
+  bool number_integer(number_integer_t v) { return put(Json(v)); }
+  bool number_unsigned(number_unsigned_t v) { return put(Json(v)); }
+  bool number_float(number_float_t v, const string_t&) { return put(Json(v)); }
+  bool string(string_t& v) { return put(Json(std::move(v))); }
+  bool binary(binary_t& v) { return put(Json::binary(std::move(v))); }
+  bool start_object(std::size_t) { return open(Json::object()); }
+  bool key(string_t& k) {
+    key_ = std::move(k);
+    return true;
+  }
+  bool end_object() { return close(); }
+  bool start_array(std::size_t) { return open(Json::array()); }
+  bool end_array() { return close(); }
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) {
+    return false;
+  }
+
+ private:
+  using Members = std::vector<std::pair<const std::string, Json>>;
+  struct Frame {
+    Json* value;
+    std::unordered_map<std::string, std::size_t> index;  // objects only
+  };
+
+  // Places v as the next value (root, array element or the member named by the last key);
+  // returns where it now lives.
+  Json* place(Json&& v) {
+    if (stack_.empty()) {
+      root_ = std::move(v);
+      return &root_;
+    }
+    Frame& top = stack_.back();
+    if (top.value->is_array()) {
+      auto& items = top.value->get_ref<Json::array_t&>();
+      items.push_back(std::move(v));
+      return &items.back();
+    }
+    Members& members = top.value->get_ref<Json::object_t&>();
+    if (auto it = top.index.find(key_); it != top.index.end()) {
+      members[it->second].second = std::move(v);
+      return &members[it->second].second;
+    }
+    top.index.emplace(key_, members.size());
+    members.emplace_back(std::move(key_), std::move(v));
+    return &members.back().second;
+  }
+  bool put(Json&& v) {
+    place(std::move(v));
+    return true;
+  }
+  bool open(Json&& container) {
+    if (stack_.size() >= static_cast<std::size_t>(kMaxJsonDepth)) return false;
+    Json* where = place(std::move(container));
+    stack_.push_back(Frame{where, {}});
+    return true;
+  }
+  bool close() {
+    stack_.pop_back();
+    return true;
+  }
+
+  Json& root_;
+  std::vector<Frame> stack_;
+  std::string key_;
+};
 
 // Locale-independent "%.17g".
 std::string formatDouble(double d) {
@@ -108,16 +191,10 @@ void write(std::string& out, const Json& j, bool pretty, int indent) {
 
 bool parseJson(std::string_view text, Json& out) {
   try {
-    Json::parser_callback_t limit = [](int depth, Json::parse_event_t event, Json&) {
-      // `depth` counts the containers already open around this one.
-      if ((event == Json::parse_event_t::object_start ||
-           event == Json::parse_event_t::array_start) &&
-          depth >= kMaxJsonDepth)
-        throw TooDeep{};
-      return true;
-    };
-    Json parsed = Json::parse(text.begin(), text.end(), limit, /*allow_exceptions=*/false);
-    if (parsed.is_discarded()) {
+    Json parsed;
+    DomBuilder builder(parsed);
+    if (!Json::sax_parse(text.begin(), text.end(), &builder, nlohmann::detail::input_format_t::json,
+                         /*strict=*/true)) {
       out = nullptr;
       return false;
     }

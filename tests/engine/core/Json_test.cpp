@@ -237,3 +237,23 @@ TEST(JsonWrite, PrettyAndCondensedForms) {
             "[\r\n\t1,\r\n\t{\r\n\t\t\"k\": \"v\"\r\n\t}\r\n]");
   EXPECT_EQ(eng::writeJsonCondensed(Json("bad\xFF")), "\"bad\xEF\xBF\xBD\"");
 }
+
+TEST(JsonParse, LargeObjectsKeepFileOrderAndARepeatedMemberReplacesInPlace) {
+  // A hash list of a large game holds tens of thousands of members in one object.
+  std::string text = "{";
+  for (int i = 0; i < 50000; ++i) {
+    if (i) text += ",";
+    text += "\"Game/File" + std::to_string(i) + ".pak\":" + std::to_string(i);
+  }
+  text += ",\"Game/File7.pak\":\"again\",\"nested\":{\"a\":[1,{\"b\":null}],\"a\":true}}";
+  eng::Json j;
+  ASSERT_TRUE(eng::parseJson(text, j));
+  ASSERT_EQ(j.size(), 50001u);
+  auto it = j.begin();
+  EXPECT_EQ(it.key(), "Game/File0.pak");
+  std::advance(it, 7);
+  EXPECT_EQ(it.key(), "Game/File7.pak");
+  EXPECT_EQ(it.value(), "again");
+  EXPECT_EQ(j["Game/File49999.pak"], 49999);
+  EXPECT_EQ(eng::writeJsonCondensed(j["nested"]), R"({"a":true})");
+}
