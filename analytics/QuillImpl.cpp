@@ -300,47 +300,47 @@ void QuillImpl::QuillExit() {
 
 // ---- device, install and session state ----
 
-FString QuillImpl::LoadDeviceId() {
-  Lock lock(mutex_);
+namespace {
+
+// The stored value of `key` in the state file, or `make()` stored there on first use.
+template <typename Make>
+FString loadOrStore(const char* key, Make make) {
   quill::QuillStateFile state;
-  FString id;
-  if (auto stored = state.get("tolva_quill_device_id")) {
-    id = *stored;
+  FString value;
+  if (auto stored = state.get(key)) {
+    value = *stored;
   } else {
-    for (uint8_t byte : quill::platform().macAddress()) id += eng::format("%02x", byte);
-    if (id.empty()) id = quill::platform().newGuid();
-    state.set("tolva_quill_device_id", id);
+    value = make();
+    state.set(key, value);
   }
   state.flush();
-  return id;
+  return value;
+}
+
+}  // namespace
+
+FString QuillImpl::LoadDeviceId() {
+  Lock lock(mutex_);
+  return loadOrStore("tolva_quill_device_id", [] {
+    FString id;
+    for (uint8_t byte : quill::platform().macAddress()) id += eng::format("%02x", byte);
+    return id.empty() ? quill::platform().newGuid() : id;
+  });
 }
 
 FString QuillImpl::LoadDeviceKey() {
   Lock lock(mutex_);
-  quill::QuillStateFile state;
-  FString key;
-  if (auto stored = state.get("tolva_quill_device_key")) {
-    key = *stored;
-  } else {
-    key = LoadDeviceId();
-    state.set("tolva_quill_device_key", key);
-  }
-  state.flush();
-  return key;
+  return loadOrStore("tolva_quill_device_key", [this] { return LoadDeviceId(); });
 }
 
 FString QuillImpl::LoadInstallTime() {
   Lock lock(mutex_);
-  quill::QuillStateFile state;
-  FString seconds;
-  if (auto stored = state.get("tolva_quill_install_time")) {
-    seconds = *stored;
-  } else {
-    seconds = eng::format("%lld", static_cast<long long>(quill::platform().unixSeconds()));
-    state.set("tolva_quill_install_time", seconds);
-  }
-  state.flush();
-  return seconds + "000";
+  return loadOrStore("tolva_quill_install_time",
+                     [] {
+                       return eng::format("%lld",
+                                          static_cast<long long>(quill::platform().unixSeconds()));
+                     }) +
+         "000";
 }
 
 FString QuillImpl::MakeSessionId() {
