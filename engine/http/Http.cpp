@@ -22,6 +22,7 @@ namespace {
 
 constexpr int kMaxRedirects = 5;
 constexpr curl_off_t kMaxReserve = 64ll << 20;  // a larger announced body grows as it arrives
+constexpr long kSinkBufferSize = 256L << 10;
 
 void globalInit() {
   static std::once_flag once;
@@ -53,6 +54,7 @@ struct Manager::Impl {
     double timeoutSeconds = 0;
     std::string caBundle;
     bool wantProgress = false;
+    std::shared_ptr<BodySink> sink;
   };
 
   // One running transfer; lives on the transport thread only.
@@ -63,6 +65,9 @@ struct Manager::Impl {
     curl_slist* headerList = nullptr;
     std::unique_ptr<Response> response;
     int hops = 0;
+    // The sink's decision for the answer being received; unset until its first body byte.
+    bool sinkDecided = false;
+    BodySink::Action sinkAction = BodySink::Action::Discard;
     curl_off_t lastReported = -1;
     curl_off_t lastUploaded = 0;
     // Last time a byte moved (or the transfer started); the stall watchdog reads it.
@@ -185,9 +190,41 @@ struct Manager::Impl {
     return size * n;
   }
 
+  static bool isRedirectCode(long code) {
+    return code == 301 || code == 302 || code == 303 || code == 307 || code == 308;
+  }
+
+  // Body bytes for a request with a sink. A redirect hop's body is dropped (the hop is followed
+  // in onDone); the final answer's body goes where the sink says.
+  static std::size_t toSink(Transfer& t, char* data, std::size_t bytes) {
+    if (!t.sinkDecided) {
+      t.sinkDecided = true;
+      long code = 0;
+      curl_easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &code);
+      // libcurl resolves the redirect target only once the hop is done; its Location header is
+      // here already.
+      const std::string* location = t.response->headers.find("Location");
+      if (isRedirectCode(code) && location && !eng::trim(*location).empty()) {
+        t.sinkAction = BodySink::Action::Discard;
+      } else {
+        t.sinkAction = t.job.sink->begin(static_cast<int>(code), t.response->headers);
+      }
+    }
+    switch (t.sinkAction) {
+      case BodySink::Action::Discard:
+        return bytes;
+      case BodySink::Action::Abort:
+        return 0;  // libcurl ends the transfer with a write error
+      case BodySink::Action::Write:
+        return t.job.sink->write(data, bytes) ? bytes : 0;
+    }
+    return 0;
+  }
+
   static std::size_t onBody(char* data, std::size_t size, std::size_t n, void* user) {
     auto* t = static_cast<Transfer*>(user);
     t->lastActivity = std::chrono::steady_clock::now();
+    if (t->job.sink) return toSink(*t, data, size * n);
     std::string& body = t->response->body;
     if (body.empty() && body.capacity() < 1024) {
       curl_off_t announced = -1;
@@ -259,6 +296,8 @@ struct Manager::Impl {
     curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &Impl::onHeader);
     curl_easy_setopt(e, CURLOPT_HEADERDATA, &t);
     curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &Impl::onBody);
+    // Bodies written straight to a file come in larger pieces: fewer calls, fewer writes.
+    if (t.job.sink) curl_easy_setopt(e, CURLOPT_BUFFERSIZE, kSinkBufferSize);
     curl_easy_setopt(e, CURLOPT_WRITEDATA, &t);
     curl_easy_setopt(e, CURLOPT_XFERINFOFUNCTION, &Impl::onProgress);
     curl_easy_setopt(e, CURLOPT_XFERINFODATA, &t);
@@ -273,6 +312,7 @@ struct Manager::Impl {
     if (!isHttpOrHttps(t->job.url)) {
       ZL_LOG(LogHttp, Warning, "Refused request to %s: only http and https are allowed",
              t->job.url);
+      if (t->job.sink) t->job.sink->end(false);
       complete(t->job.id, nullptr);
       return;
     }
@@ -301,6 +341,7 @@ struct Manager::Impl {
     auto it = transfers.find(id);
     if (it == transfers.end()) return;
     release(*it->second);
+    if (const auto& sink = it->second->job.sink) sink->end(response != nullptr);
     transfers.erase(it);
     complete(id, std::move(response));
   }
@@ -317,7 +358,7 @@ struct Manager::Impl {
     curl_easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &code);
     char* location = nullptr;
     curl_easy_getinfo(t.easy, CURLINFO_REDIRECT_URL, &location);
-    const bool redirect = code == 301 || code == 302 || code == 303 || code == 307 || code == 308;
+    const bool redirect = isRedirectCode(code);
     if (redirect && location && *location) {
       const std::string target = location;
       char* current = nullptr;
@@ -341,6 +382,7 @@ struct Manager::Impl {
       curl_easy_reset(t.easy);
       t.response = std::make_unique<Response>();
       t.lastReported = -1;
+      t.sinkDecided = false;
       configure(t, target, !asGet);
       curl_multi_add_handle(multi, t.easy);
       return;
@@ -397,7 +439,10 @@ struct Manager::Impl {
       failStalled();
       curl_multi_poll(multi, nullptr, 0, transfers.empty() ? 1000 : 100, nullptr);
     }
-    for (auto& [id, t] : transfers) release(*t);
+    for (auto& [id, t] : transfers) {
+      release(*t);
+      if (t->job.sink) t->job.sink->end(false);
+    }
     transfers.clear();
   }
 };
@@ -425,6 +470,7 @@ RequestId Manager::send(Request request) {
   job.body = std::move(request.body);
   job.timeoutSeconds = request.timeoutSeconds;
   job.wantProgress = static_cast<bool>(request.onProgress);
+  job.sink = std::move(request.sink);
   {
     std::lock_guard<std::mutex> lock(impl_->callbackMutex);
     job.caBundle = impl_->caBundle;
@@ -445,9 +491,9 @@ RequestId Manager::send(Request request) {
 void Manager::cancel(RequestId id) {
   {
     std::lock_guard<std::mutex> lock(impl_->callbackMutex);
+    // An unbound request is still stopped: unbind() then cancel() is how an owner walks away.
     auto it = impl_->callbacks.find(id);
-    if (it == impl_->callbacks.end()) return;
-    it->second.cancelled = true;
+    if (it != impl_->callbacks.end()) it->second.cancelled = true;
   }
   {
     std::lock_guard<std::mutex> lock(impl_->commandMutex);

@@ -32,6 +32,16 @@
 // Redirects are followed up to 5 hops, to http or https only, and never from https to http.
 // TLS peer and host verification are always on; setCaBundle() names the trusted certificates.
 //
+// Body sinks. A request may name a BodySink; its body then goes to the sink as it arrives, on the
+// transport thread, instead of Response::body (which stays empty). That is how large downloads
+// reach their files without being gathered in memory or waiting for a frame. The sink sees the
+// final answer's status and headers once, before its first body byte (never those of a redirect
+// hop), and decides to write, discard or abort; end() runs exactly once on the transport thread
+// when the transfer ends for any reason (also cancel and shutdown), before the completion is
+// queued, so the request's owner may read what the sink recorded from onComplete on. A sink that
+// aborts makes the request end without response. The owner keeps its own shared_ptr and must only
+// touch the sink's thread-safe parts (atomics) before onComplete, or after unbind()+cancel().
+//
 // Shutdown. shutdown() (also run by the destructor) stops and joins the transport thread, drops
 // every queued report and every undelivered completion, and makes later send() calls return 0
 // without any callback. Manager::get() is the process-wide instance; it is never destroyed, so the
@@ -62,6 +72,24 @@ struct Response {
   std::string header(std::string_view name) const;
 };
 
+// Receives a response body on the transport thread (see "Body sinks" above).
+class BodySink {
+ public:
+  enum class Action {
+    Write,    // hand every body byte to write()
+    Discard,  // drop the body; the transfer completes with its status and headers as usual
+    Abort,    // stop the transfer now; it ends without response
+  };
+  virtual ~BodySink() = default;
+  // The final answer's status and headers, before its first body byte. Not called when the answer
+  // has no body.
+  virtual Action begin(int code, const eng::CiMap<std::string>& headers) = 0;
+  // The next bytes of the body; false aborts the transfer (it ends without response).
+  virtual bool write(const char* data, std::size_t size) = 0;
+  // The transfer ended; `complete` is true when a whole answer arrived (whatever its status).
+  virtual void end(bool complete) = 0;
+};
+
 using CompleteHandler = std::function<void(Response* response, bool succeeded)>;
 using ProgressHandler = std::function<void(int64_t received, int64_t total)>;
 
@@ -70,7 +98,8 @@ struct Request {
   std::string url;
   std::vector<std::pair<std::string, std::string>> headers;  // e.g. {"Range", "bytes=0-99"}
   std::string body;
-  double timeoutSeconds = 30;  // connect limit and longest stall; <= 0: no limit
+  double timeoutSeconds = 30;      // connect limit and longest stall; <= 0: no limit
+  std::shared_ptr<BodySink> sink;  // set: the body goes here instead of Response::body
   CompleteHandler onComplete;
   ProgressHandler onProgress;
 };

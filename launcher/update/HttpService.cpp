@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "engine/core/Paths.h"
+#include "launcher/update/HttpChunkSink.h"
 
 namespace {
 
@@ -27,24 +28,6 @@ int64_t ContentLengthOf(const eng::http::Response& Response) {
   return Value;
 }
 
-// Parses "bytes S-E/T" (T may be "*").
-bool ParseContentRange(const std::string& Text, int64_t& Start, int64_t& End, int64_t& Total) {
-  const std::string Value = eng::trim(Text);
-  if (!eng::istartsWith(Value, "bytes ")) return false;
-  const std::string Rest = eng::trim(std::string_view(Value).substr(6));
-  const auto Dash = Rest.find('-');
-  const auto Slash = Rest.find('/');
-  if (Dash == std::string::npos || Slash == std::string::npos || Slash < Dash) return false;
-  if (!eng::parseInt64(Rest.substr(0, Dash), Start)) return false;
-  if (!eng::parseInt64(Rest.substr(Dash + 1, Slash - Dash - 1), End)) return false;
-  const std::string TotalText = Rest.substr(Slash + 1);
-  if (TotalText == "*") {
-    Total = -1;
-    return true;
-  }
-  return eng::parseInt64(TotalText, Total);
-}
-
 // Size of the file, -1 when it cannot be opened for reading.
 int64_t ReadableFileSize(const std::string& Path) {
   const int Fd = ::open(Path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -53,29 +36,6 @@ int64_t ReadableFileSize(const std::string& Path) {
   const int Rc = ::fstat(Fd, &St);
   ::close(Fd);
   return Rc == 0 ? static_cast<int64_t>(St.st_size) : -1;
-}
-
-// Writes all of `Bytes` at `Offset` of `Path` without truncating it; creates missing folders.
-bool WriteAt(const std::string& Path, int64_t Offset, const std::string& Bytes) {
-  std::error_code Ec;
-  const std::filesystem::path Parent = std::filesystem::path(Path).parent_path();
-  if (!Parent.empty()) std::filesystem::create_directories(Parent, Ec);
-  const int Fd = ::open(Path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
-  if (Fd < 0) return false;
-  std::size_t Done = 0;
-  bool bOk = true;
-  while (Done < Bytes.size()) {
-    const ssize_t N = ::pwrite(Fd, Bytes.data() + Done, Bytes.size() - Done,
-                               static_cast<off_t>(Offset + static_cast<int64_t>(Done)));
-    if (N < 0 && errno == EINTR) continue;
-    if (N <= 0) {
-      bOk = false;
-      break;
-    }
-    Done += static_cast<std::size_t>(N);
-  }
-  if (::close(Fd) != 0) bOk = false;
-  return bOk;
 }
 
 std::shared_ptr<UHttpService>*& InstanceHolder() {
@@ -90,6 +50,7 @@ std::shared_ptr<UHttpService>*& InstanceHolder() {
 // FHttpDownloadSlot
 
 FHttpDownloadSlot::~FHttpDownloadSlot() {
+  if (ChunkSink) ChunkSink->Cancel();
   if (Request != 0) {
     Http.unbind(Request);
     Http.cancel(Request);
@@ -164,11 +125,16 @@ void FHttpDownloadSlot::DownloadChunk() {
   Get.verb = "GET";
   Get.url = eng::paths::join(Cdn, Url);
   Get.timeoutSeconds = TimeoutSeconds;
-  if (ChunkCount != 1) {
+  if (bChunked) {
     const int64_t Start = static_cast<int64_t>(ChunksDone) * ChunkSize;
-    const int64_t End = std::min(TotalSize, (static_cast<int64_t>(ChunksDone) + 1) * ChunkSize) - 1;
-    Get.headers.push_back({"Range", eng::format("bytes=%lld-%lld", static_cast<long long>(Start),
-                                                static_cast<long long>(End))});
+    const int64_t End = std::min(TotalSize, Start + ChunkSize) - 1;
+    if (ChunkCount != 1) {
+      Get.headers.push_back({"Range", eng::format("bytes=%lld-%lld", static_cast<long long>(Start),
+                                                  static_cast<long long>(End))});
+    }
+    ChunkSink = std::make_shared<FHttpChunkSink>(SavePath, Start, End - Start + 1, ChunkCount != 1,
+                                                 TotalSize);
+    Get.sink = ChunkSink;
   }
   std::weak_ptr<FHttpDownloadSlot> Weak = weak_from_this();
   Get.onComplete = [Weak](eng::http::Response* Response, bool bSucceeded) {
@@ -180,27 +146,27 @@ void FHttpDownloadSlot::DownloadChunk() {
   Request = Http.send(std::move(Get));
 }
 
-int32_t FHttpDownloadSlot::WriteChunk(eng::http::Response& Response) {
-  const int64_t Start = static_cast<int64_t>(ChunksDone) * ChunkSize;
-  const int64_t End = std::min(TotalSize, Start + ChunkSize) - 1;
-  if (ChunkCount != 1) {
-    // A ranged answer must be exactly the range asked for; anything else (a server that ignores
-    // Range, another range, a short body) would put wrong bytes at this offset.
-    int64_t RStart = 0, REnd = 0, RTotal = 0;
-    if (Response.code != 206 ||
-        !ParseContentRange(Response.header("Content-Range"), RStart, REnd, RTotal) ||
-        RStart != Start || REnd != End || (RTotal >= 0 && RTotal != TotalSize)) {
-      return 5;
-    }
-  }
-  if (static_cast<int64_t>(Response.body.size()) != End - Start + 1) return 5;
-  if (!WriteAt(SavePath, Start, Response.body)) return 3;
-  return 0;
-}
-
 void FHttpDownloadSlot::OnChunkComplete(eng::http::Response* Response, bool bSucceeded) {
   Request = 0;
-  if (!bSucceeded || !Response) {
+  const std::shared_ptr<FHttpChunkSink> Sink = std::move(ChunkSink);
+  if (!bChunked) {
+    if (!bSucceeded || !Response) {
+      FinishSlot(5, {});
+    } else if (!IsSuccessCode(Response->code)) {
+      FinishSlot(Response->code, {});
+    } else {
+      FinishSlot(Response->code, std::move(Response->body));
+    }
+    return;
+  }
+  // The sink ran its end on the transport thread before this completion was queued.
+  const FHttpChunkSink::EOutcome Outcome =
+      Sink ? Sink->GetOutcome() : FHttpChunkSink::EOutcome::NotWritten;
+  if (Outcome == FHttpChunkSink::EOutcome::WriteFailed) {
+    FinishSlot(3, {});
+    return;
+  }
+  if (Outcome == FHttpChunkSink::EOutcome::Rejected || !bSucceeded || !Response) {
     FinishSlot(5, {});
     return;
   }
@@ -209,15 +175,10 @@ void FHttpDownloadSlot::OnChunkComplete(eng::http::Response* Response, bool bSuc
     FinishSlot(Code, {});
     return;
   }
-  if (!bChunked) {
-    FinishSlot(Code, std::move(Response->body));
+  if (Outcome != FHttpChunkSink::EOutcome::Written) {
+    FinishSlot(5, {});  // a success answer without the chunk's bytes
     return;
   }
-  if (const int32_t Failure = WriteChunk(*Response)) {
-    FinishSlot(Failure, {});
-    return;
-  }
-  Response->body = std::string();  // free the chunk before the next one arrives
   ++ChunksDone;
   if (ChunksDone < ChunkCount) {
     OnSlotProgress.executeIfBound(Url, static_cast<int64_t>(ChunksDone) * ChunkSize, TotalSize);
@@ -236,6 +197,11 @@ void FHttpDownloadSlot::FinishSlot(int32_t Code, FHttpContent Body) {
   // Copy: the service may read these after the slot was reset below.
   const FString FinishedUrl = Url;
   OnSlotFinished.executeIfBound(FinishedUrl, Code, std::move(Body));
+  if (ChunkSink) {
+    // The transfer may still be writing on the transport thread: stop it at its next bytes.
+    ChunkSink->Cancel();
+    ChunkSink.reset();
+  }
   if (Request != 0) {
     Http.unbind(Request);
     Http.cancel(Request);
@@ -415,6 +381,10 @@ void UHttpService::OnSlotProgress(const FString& Url, int64_t Received, int64_t 
   // A copy: the progress handler may replace this URL's callbacks.
   FHttpServiceProgressDelegate OnProgress = Found->OnProgress;
   OnProgress.executeIfBound(Url, Received, Total);
+}
+
+void UHttpService::SetRequestTimeoutSeconds(int32_t Seconds) {
+  for (const auto& Slot : DownloadSlots) Slot->TimeoutSeconds = Seconds;
 }
 
 void UHttpService::QueryContentLength(const FString& Cdn, const FString& Url,

@@ -25,11 +25,13 @@
 // GET got no response, or a chunk that was not exactly the requested range (wrong status, wrong
 // Content-Range, short body), which is never written.
 //
-// Files in chunked mode: a chunk is written with pwrite at its offset, never truncating what
-// follows; missing folders are created. A file that already has the remote size finishes as
-// success without any GET; a file longer than the remote size is emptied and fetched from 0. A
-// finished file always has exactly the remote size. A failed download leaves the whole chunks
-// written so far, and the next request for the same file resumes after them.
+// Files in chunked mode: a chunk goes straight into the file as it arrives (on the HTTP transport
+// thread, see FHttpChunkSink), with pwrite at its offset, never truncating what follows; missing
+// folders are created; a chunk that does not arrive whole is cut off again. A file that already has
+// the remote size finishes as success without any GET; a file longer than the remote size is
+// emptied and fetched from 0. A finished file always has exactly the remote size. A failed download
+// leaves the whole chunks written so far, and the next request for the same file resumes after
+// them.
 //
 // Ownership: the service is held by a shared_ptr (Create(), or the process-wide Get()); its slots
 // report to it through weak bindings. The HTTP manager it was created on must outlive it.
@@ -48,6 +50,8 @@
 #include "engine/core/OrderedMap.h"
 #include "engine/core/Strings.h"
 #include "engine/http/Http.h"
+
+class FHttpChunkSink;
 
 // Raw bytes of a response body (a std::string used as a byte array, so a body moves through the
 // service without being copied; text files parse straight from it).
@@ -93,7 +97,8 @@ class FHttpDownloadSlot : public std::enable_shared_from_this<FHttpDownloadSlot>
   int64_t ChunkSize = 0x800000;  // bytes per ranged request (8 MiB)
   eng::Delegate<void(const FString& Url, int64_t Received, int64_t Total)> OnSlotProgress;
   eng::Delegate<void(const FString& Url, int32_t Code, FHttpContent Content)> OnSlotFinished;
-  eng::http::RequestId Request = 0;  // the request in flight, 0 when none
+  eng::http::RequestId Request = 0;           // the request in flight, 0 when none
+  std::shared_ptr<FHttpChunkSink> ChunkSink;  // the file side of the chunk in flight
   bool bBusy = false;
   bool bChunked = true;
   FString Cdn;
@@ -113,8 +118,6 @@ class FHttpDownloadSlot : public std::enable_shared_from_this<FHttpDownloadSlot>
   void OnProbeComplete(eng::http::Response* Response, bool bSucceeded);
   void OnChunkComplete(eng::http::Response* Response, bool bSucceeded);
   void OnChunkProgress(int64_t Received, int64_t Total);
-  // Checks a chunk answer and writes it at its offset; returns 0 or the code to finish with.
-  int32_t WriteChunk(eng::http::Response& Response);
   void FinishSlot(int32_t Code, FHttpContent Body);
 
   eng::http::Manager& Http;
@@ -155,6 +158,8 @@ class UHttpService : public std::enable_shared_from_this<UHttpService> {
                           FHttpContentLengthCallback Callback);
 
   int32_t GetSlotCount() const { return static_cast<int32_t>(DownloadSlots.size()); }
+  // Time-out of the requests the slots start from now on (10 s unless changed; tests shorten it).
+  void SetRequestTimeoutSeconds(int32_t Seconds);
 
  private:
   explicit UHttpService(eng::http::Manager& Http);

@@ -44,7 +44,11 @@ class DownloadFaultTest : public ::testing::TestWithParam<FaultCase> {
   test::CdnServer cdn{remote.path()};
   eng::http::Manager http;
   std::vector<Delivery> deliveries;
-  std::shared_ptr<UHttpService> service = UHttpService::Create(&http);
+  std::shared_ptr<UHttpService> service = [this] {
+    auto created = UHttpService::Create(&http);
+    created->SetRequestTimeoutSeconds(2);
+    return created;
+  }();
 
   const std::string path = "/Global/Game_1.7z";
   const std::string bytes = remote.writeRandom("Global/Game_1.7z", RemoteSize, 71);
@@ -142,10 +146,9 @@ INSTANTIATE_TEST_SUITE_P(
                       FaultCase{"RangeIgnored", test::Fault::ignoringRange(), true, 5},
                       FaultCase{"BodyShorterThanContentLength",
                                 test::Fault::wrongContentLength(Chunk + MiB), true, 5},
-                      // The slots' time-out is 10 s and the service has no setting for it, so the
-                      // stall must outlast that.
+                      // The fixture shortens the slots' time-out to 2 s.
                       FaultCase{"StalledLongerThanTheTimeout",
-                                test::Fault::stall(MiB, test::Millis(13000)), true, 5},
+                                test::Fault::stall(MiB, test::Millis(4000)), true, 5},
                       FaultCase{"ChunkRedirectToFtp",
                                 test::Fault::redirect("ftp://127.0.0.1:1/Game_1.7z"), true, 5}),
     [](const ::testing::TestParamInfo<FaultCase>& info) { return std::string(info.param.name); });

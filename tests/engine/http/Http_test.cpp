@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <mutex>
 #include <optional>
 #include <thread>
 
@@ -316,6 +317,131 @@ TEST_F(HttpTest, CallbacksMaySendAndNothingIsDeliveredAfterShutdown) {
   EXPECT_EQ(manager.send(makeRequest(cdn.url("/Global/small.bin"), after)), 0u);
   manager.tick();
   EXPECT_FALSE(after.done);
+}
+
+// --- body sinks
+// -----------------------------------------------------------------------------------
+
+// Records what the transport thread hands it; read after the request ended.
+class RecordingSink : public eng::http::BodySink {
+ public:
+  explicit RecordingSink(Action decision) : decision_(decision) {}
+  Action begin(int code, const eng::CiMap<std::string>& headers) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    ++begins;
+    beginCode = code;
+    const std::string* length = headers.find("content-length");
+    contentLength = length ? *length : "";
+    return decision_;
+  }
+  bool write(const char* data, std::size_t size) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    bytes.append(data, size);
+    return true;
+  }
+  void end(bool complete) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    ++ends;
+    endComplete = complete;
+  }
+  int endCount() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return ends;
+  }
+
+  int begins = 0;
+  int beginCode = 0;
+  std::string contentLength;
+  std::string bytes;
+  int ends = 0;
+  bool endComplete = false;
+
+ private:
+  Action decision_;
+  std::mutex mutex_;
+};
+
+TEST_F(HttpTest, SinkGetsTheFinalAnswersBodyInsteadOfTheResponse) {
+  // /moved redirects to the big file: the hop's own body never reaches the sink.
+  cdn.setFault("/moved", test::Fault::redirect("/Global/big.bin"));
+  for (const char* path : {"/Global/big.bin", "/moved"}) {
+    SCOPED_TRACE(path);
+    Outcome out;
+    auto sink = std::make_shared<RecordingSink>(eng::http::BodySink::Action::Write);
+    Request r = makeRequest(cdn.url(path), out);
+    r.sink = sink;
+    manager.send(std::move(r));
+    ASSERT_TRUE(tickUntil(manager, [&] { return out.done; }));
+    EXPECT_TRUE(out.succeeded);
+    EXPECT_EQ(out.code, 200);
+    EXPECT_TRUE(out.body.empty()) << "a sink's body is not gathered in the response";
+    EXPECT_EQ(sink->begins, 1);
+    EXPECT_EQ(sink->beginCode, 200);
+    EXPECT_EQ(sink->contentLength, std::to_string(big.size()));
+    EXPECT_TRUE(sink->bytes == big);
+    EXPECT_EQ(sink->ends, 1);
+    EXPECT_TRUE(sink->endComplete);
+    EXPECT_EQ(out.lastReceived, int64_t(big.size())) << "progress still reports the bytes";
+  }
+}
+
+TEST_F(HttpTest, SinkMayDiscardOrAbortTheAnswer) {
+  struct Case {
+    const char* name;
+    std::string path;
+    eng::http::BodySink::Action decision;
+    bool succeeded;
+    int code;
+  };
+  const Case cases[] = {
+      {"discarded error page keeps its status", "/Nowhere/x.bin",
+       eng::http::BodySink::Action::Discard, true, 404},
+      {"discarded success", "/Global/big.bin", eng::http::BodySink::Action::Discard, true, 200},
+      {"aborted answer ends without response", "/Global/big.bin",
+       eng::http::BodySink::Action::Abort, false, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Outcome out;
+    auto sink = std::make_shared<RecordingSink>(c.decision);
+    Request r = makeRequest(cdn.url(c.path), out);
+    r.sink = sink;
+    manager.send(std::move(r));
+    ASSERT_TRUE(tickUntil(manager, [&] { return out.done; }));
+    EXPECT_EQ(out.succeeded, c.succeeded);
+    EXPECT_EQ(out.code, c.code);
+    EXPECT_TRUE(out.body.empty());
+    EXPECT_TRUE(sink->bytes.empty());
+    EXPECT_EQ(sink->ends, 1);
+    EXPECT_EQ(sink->endComplete, c.succeeded);
+  }
+}
+
+TEST_F(HttpTest, SinkEndsOnceWhenTheTransferIsCancelledOrRefused) {
+  cdn.setFault("/Global/big.bin", test::Fault::stall(64 << 10, test::Millis(10000)));
+  Outcome cancelled, refused;
+  auto cancelledSink = std::make_shared<RecordingSink>(eng::http::BodySink::Action::Write);
+  auto refusedSink = std::make_shared<RecordingSink>(eng::http::BodySink::Action::Write);
+  Request a = makeRequest(cdn.url("/Global/big.bin"), cancelled);
+  a.sink = cancelledSink;
+  Request b = makeRequest("file:///etc/hostname", refused);
+  b.sink = refusedSink;
+  const auto id = manager.send(std::move(a));
+  manager.send(std::move(b));
+  ASSERT_TRUE(cdn.waitForRequests(1));
+  manager.unbind(id);
+  manager.cancel(id);
+  const auto end = Clock::now() + std::chrono::seconds(5);
+  while (cancelledSink->endCount() == 0 && Clock::now() < end) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ASSERT_TRUE(tickUntil(manager, [&] { return refused.done; }));
+  EXPECT_EQ(cancelledSink->endCount(), 1);
+  EXPECT_FALSE(cancelledSink->endComplete);
+  EXPECT_FALSE(cancelled.done) << "an unbound request delivers nothing";
+  EXPECT_FALSE(refused.succeeded);
+  EXPECT_EQ(refusedSink->begins, 0);
+  EXPECT_EQ(refusedSink->endCount(), 1);
 }
 
 }  // namespace
