@@ -12,13 +12,17 @@
 //        the verification worker (one worker, as the update subsystem runs it) over the files
 //        and digests that md5sum printed for <dir>; exit 0 when every file matched
 //   zl_bench extract <staging> <game> <archiver> <name>=<md5>...
-//        the extraction run over the staged archives (digests, checks, unpacking with progress)
+//        the extraction run over the staged archives (digests, checks, unpacking with progress);
+//        prints "unpack <wall s> <cpu s> <peak RSS KiB>" for the unpack step alone: from the
+//        moment the runnable shows 20 % after the digest of every staged archive to its end,
+//        CPU of this process and of the archiver children, peak RSS of either
 //   zl_bench idle [--fps=N] [--seconds=S]
 //        the app loop with an idle download service for S seconds (30 by default)
 //   zl_bench first-frame
 //        prints the wall clock (ns since the epoch) when the first frame has run
 //
 // Single main thread plus the engine's worker threads of each mode.
+#include <sys/resource.h>
 #include <time.h>
 
 #include <atomic>
@@ -246,6 +250,14 @@ int verify(const Args& a) {
 
 // --- extraction --------------------------------------------------------------------------------
 
+// User plus system CPU seconds of `who` (RUSAGE_SELF or RUSAGE_CHILDREN) so far.
+double CpuSeconds(int who) {
+  rusage usage{};
+  getrusage(who, &usage);
+  auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
+  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
 int extract(const Args& a) {
   if (a.positional.size() < 4) return usage();
   eng::setLogToStderr(false);
@@ -264,14 +276,47 @@ int extract(const Args& a) {
     job.Target.GameVersionList["1"].GameVersionList.put(name, info);
     job.Planned.GameVersionList["1"].GameVersionList.put(name, info);
   }
+  // The digest step shows one value per staged ".7z" file; the value after those is the 20 %
+  // set right before the first archive is unpacked.
+  std::size_t staged = 0;
+  for (const std::string& name : eng::files::listDir(job.StagingFolder, true, false)) {
+    if (eng::iendsWith(name, ".7z")) ++staged;
+  }
+  std::size_t calls = 0;
+  bool marked = false;
+  std::chrono::steady_clock::time_point unpackStart;
+  double cpuAtStart = 0;
   EExtractionResult result = EExtractionResult::Stopped;
   F7ZRunnable runnable(
-      job, [](int32_t) {}, [](const FString&, const FString&) {},
+      job,
+      [&](int32_t percent) {
+        if (++calls != staged + 1) return;
+        if (percent != 20) {
+          std::fprintf(stderr, "extract: the unpack step did not start at 20 %% (%d)\n", percent);
+          return;
+        }
+        marked = true;
+        unpackStart = std::chrono::steady_clock::now();
+        cpuAtStart = CpuSeconds(RUSAGE_SELF);
+      },
+      [](const FString&, const FString&) {},
       [&result](FExtractionOutcome o) { result = o.Result; });
   runnable.Init();
   runnable.Run();
-  if (result != EExtractionResult::Succeeded) std::fprintf(stderr, "extraction failed\n");
-  return result == EExtractionResult::Succeeded ? 0 : 1;
+  if (result != EExtractionResult::Succeeded) {
+    std::fprintf(stderr, "extraction failed\n");
+    return 1;
+  }
+  if (marked) {
+    const double wall =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - unpackStart).count();
+    const double cpu = CpuSeconds(RUSAGE_SELF) - cpuAtStart + CpuSeconds(RUSAGE_CHILDREN);
+    rusage self{}, children{};
+    getrusage(RUSAGE_SELF, &self);
+    getrusage(RUSAGE_CHILDREN, &children);
+    std::printf("unpack %.2f %.2f %ld\n", wall, cpu, std::max(self.ru_maxrss, children.ru_maxrss));
+  }
+  return 0;
 }
 
 // --- the loop ----------------------------------------------------------------------------------

@@ -1,7 +1,18 @@
 #include "launcher/update/F7ZRunnable.h"
 
+#include <poll.h>
 #include <signal.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
+#include <mutex>
+#include <optional>
+#include <thread>
 #include <unordered_set>
 
 #include "engine/core/Files.h"
@@ -14,9 +25,20 @@
 namespace {
 
 using FNameSet = std::unordered_set<std::string, eng::CiHash, eng::CiEqual>;
+using FSteadyClock = std::chrono::steady_clock;
 
-constexpr double kPollSeconds = 0.5;
+// How often the shown percentage follows the archiver's printed progress.
+constexpr auto kProgressPeriod = std::chrono::milliseconds(500);
 constexpr std::size_t kOutputTailBytes = 4096;
+// Helper threads of the digest step. Each reads one archive from start to end; a few streams at
+// once keep a fast disk busy without scattering the reads of a slow one too widely.
+constexpr unsigned kMaxDigestThreads = 4;
+
+// Milliseconds from now until `when`, rounded up, never negative.
+int MsUntil(FSteadyClock::time_point when) {
+  const auto left = std::chrono::duration<double, std::milli>(when - FSteadyClock::now());
+  return left.count() <= 0 ? 0 : int(std::ceil(left.count()));
+}
 
 }  // namespace
 
@@ -25,20 +47,19 @@ F7ZRunnable::F7ZRunnable(FExtractionJob job, FPercentSink percent, FTrackSink tr
     : Job(std::move(job)),
       SetPercentage(std::move(percent)),
       Track(std::move(track)),
-      Report(std::move(outcome)) {}
+      Report(std::move(outcome)),
+      StopFd(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
 
-void F7ZRunnable::Stop() {
-  {
-    std::lock_guard<std::mutex> lock(StopMutex);
-    bStopRequested = true;
-  }
-  StopSignal.notify_all();
+F7ZRunnable::~F7ZRunnable() {
+  if (StopFd >= 0) ::close(StopFd);
 }
 
-bool F7ZRunnable::WaitStopped(double seconds) {
-  std::unique_lock<std::mutex> lock(StopMutex);
-  return StopSignal.wait_for(lock, std::chrono::duration<double>(seconds),
-                             [&] { return bStopRequested.load(); });
+void F7ZRunnable::Stop() {
+  bStopRequested = true;
+  if (StopFd >= 0) {
+    const uint64_t one = 1;
+    [[maybe_unused]] ssize_t n = ::write(StopFd, &one, sizeof one);
+  }
 }
 
 void F7ZRunnable::CheckFailure() {
@@ -48,20 +69,90 @@ void F7ZRunnable::CheckFailure() {
   Report(Outcome);
 }
 
+bool F7ZRunnable::HashStagedArchives(eng::CiMap<FString>& digests) {
+  std::vector<std::string> names;
+  for (std::string& name : eng::files::listDir(Job.StagingFolder, true, false)) {
+    if (eng::iendsWith(name, ".7z")) names.push_back(std::move(name));
+  }
+
+  // Helpers take the next unhashed name and queue its result; this thread takes the results in
+  // the order they finish, so Percentage counts finished digests (1, 2, ...) as before.
+  struct FDigest {
+    std::size_t Index;
+    bool bOk;
+    FString Md5;
+  };
+  std::mutex mutex;
+  std::condition_variable finished;
+  std::vector<FDigest> results;
+  std::size_t next = 0;
+  unsigned running = 0;
+  auto hashNext = [&]() -> bool {
+    std::size_t index;
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      if (bStopRequested || next >= names.size()) return false;
+      index = next++;
+    }
+    FDigest digest{index, false, {}};
+    digest.bOk = eng::md5File(eng::paths::join(Job.StagingFolder, names[index]), digest.Md5);
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      results.push_back(std::move(digest));
+    }
+    finished.notify_all();
+    return true;
+  };
+
+  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+  const unsigned helpers = unsigned(std::min<std::size_t>(
+      {names.size() > 1 ? names.size() : 0, std::size_t(cores), std::size_t(kMaxDigestThreads)}));
+  std::vector<std::thread> pool;
+  running = helpers;
+  for (unsigned i = 0; i < helpers; ++i) {
+    pool.emplace_back([&] {
+      pthread_setname_np(pthread_self(), "F7ZDigest");
+      while (hashNext()) {
+      }
+      {
+        std::lock_guard<std::mutex> lock(mutex);
+        --running;
+      }
+      finished.notify_all();
+    });
+  }
+
+  int32_t counter = 0;
+  std::size_t taken = 0;
+  while (taken < names.size()) {
+    std::vector<FDigest> ready;
+    if (pool.empty()) {
+      // One archive (or none): hashed on this thread.
+      if (!hashNext()) break;
+    }
+    {
+      std::unique_lock<std::mutex> lock(mutex);
+      finished.wait(lock, [&] { return !results.empty() || running == 0; });
+      ready.swap(results);
+    }
+    if (ready.empty()) break;  // every helper has ended: stopped
+    for (FDigest& digest : ready) {
+      if (digest.bOk) digests.put(names[digest.Index], std::move(digest.Md5));
+      counter = std::clamp(counter + 1, 0, 20);
+      if (counter != 0) SetPercentage(counter);
+      ++taken;
+    }
+  }
+  for (std::thread& helper : pool) helper.join();
+  return !bStopRequested && taken == names.size();
+}
+
 uint32_t F7ZRunnable::Run() {
   const FNameSet earlier(Job.AlreadyUnpacked.begin(), Job.AlreadyUnpacked.end());
 
   // Digest step: the ".7z" files directly inside the staging folder.
   eng::CiMap<FString> digests;
-  int32_t counter = 0;
-  for (const std::string& name : eng::files::listDir(Job.StagingFolder, true, false)) {
-    if (bStopRequested) return 0;
-    if (!eng::iendsWith(name, ".7z")) continue;
-    FString md5;
-    if (eng::md5File(eng::paths::join(Job.StagingFolder, name), md5)) digests.put(name, md5);
-    counter = std::clamp(counter + 1, 0, 20);
-    if (counter != 0) SetPercentage(counter);
-  }
+  if (!HashStagedArchives(digests)) return 0;
 
   // Check step: every planned archive, unless an earlier run unpacked it already.
   for (const auto& [key, list] : Job.Planned.GameVersionList) {
@@ -139,24 +230,57 @@ bool F7ZRunnable::Unpack(const FString& name, FSevenZipProgress& progress) {
     Report(Outcome);
     return false;
   }
+  // Output is drained as it arrives; the shown value follows it every kProgressPeriod and once
+  // more when the child has ended.
   std::string tail;
+  bool bProgressed = false;
   auto take = [&](const std::string& text) {
     if (text.empty()) return;
-    if (progress.Feed(text)) SetPercentage(progress.Percentage());
+    bProgressed = progress.Feed(text) || bProgressed;
     tail.append(text);
     if (tail.size() > kOutputTailBytes) tail.erase(0, tail.size() - kOutputTailBytes);
   };
+  auto show = [&] {
+    if (bProgressed) SetPercentage(progress.Percentage());
+    bProgressed = false;
+  };
+  bool bOutputOpen = child.outputFd() >= 0;
+  auto nextShow = FSteadyClock::now() + kProgressPeriod;
   for (;;) {
-    take(child.readAvailable());
-    if (!child.isRunning()) break;
-    if (WaitStopped(kPollSeconds)) {
+    pollfd fds[3];
+    nfds_t count = 0;
+    const int outIdx = bOutputOpen ? int(count++) : -1;
+    if (outIdx >= 0) fds[outIdx] = {child.outputFd(), POLLIN, 0};
+    const int endIdx = child.pidFd() >= 0 ? int(count++) : -1;
+    if (endIdx >= 0) fds[endIdx] = {child.pidFd(), POLLIN, 0};
+    if (StopFd >= 0) fds[count++] = {StopFd, POLLIN, 0};
+    int waitMs = MsUntil(nextShow);
+    // Without a pidfd the end is only seen by looking, without the eventfd the stop likewise.
+    if (endIdx < 0) waitMs = std::min(waitMs, 10);
+    if (StopFd < 0) waitMs = std::min(waitMs, 100);
+    if (::poll(fds, count, waitMs) < 0 && errno != EINTR) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));  // no busy loop on a fault
+    }
+    if (bStopRequested) {
       // Shutdown: the child is ended and reaped before the thread returns.
       child.sendSignal(SIGKILL);
       child.wait();
       return false;
     }
+    if (outIdx >= 0 && (fds[outIdx].revents & (POLLIN | POLLHUP | POLLERR))) {
+      const std::string chunk = child.readAvailable();
+      if (chunk.empty()) bOutputOpen = false;  // every writer has closed the pipe
+      take(chunk);
+    }
+    if (!child.isRunning()) break;
+    if (FSteadyClock::now() >= nextShow) {
+      show();
+      nextShow += kProgressPeriod;
+      if (nextShow <= FSteadyClock::now()) nextShow = FSteadyClock::now() + kProgressPeriod;
+    }
   }
   take(child.readAvailable());
+  show();
   if (child.exitCode() != 0) {
     ZL_LOG(LogTemp, Warning, "解压失败，错误代码：%d %s %s", child.exitCode(), tail, archive);
     Outcome.Result = EExtractionResult::ArchiverFailed;

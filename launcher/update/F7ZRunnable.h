@@ -3,30 +3,34 @@
 // The update subsystem builds an FExtractionJob on the main thread (a snapshot of the records,
 // folders and event properties the run needs) and hands it to an F7ZRunnable; the run never
 // touches the subsystem. It:
-//   1. hashes the ".7z" files directly inside the staging folder (Percentage 1..20);
+//   1. hashes the ".7z" files directly inside the staging folder (Percentage 1..20). Several
+//      archives are hashed at once on short-lived helper threads ("F7ZDigest", at most four);
+//      the worker thread counts each finished digest and raises Percentage itself, so the
+//      callbacks below all run on the worker thread and the check waits for every digest;
 //   2. checks every planned archive and every staged archive of the target record against the
 //      MD5 of its record entry; archives already unpacked in an earlier run of this process are
 //      neither required nor hashed again;
 //   3. unpacks each staged archive of the target record into the game folder with the archiver
 //      ({"x", archive, "-o" + folder, "-y", "-bsp2"}, no shell), reading its progress from the
-//      one pipe that carries its stdout and stderr, and deletes the archive after exit code 0;
+//      one pipe that carries its stdout and stderr, and deletes the archive after exit code 0.
+//      The thread sleeps in poll() on the pipe, the child's pidfd and a stop eventfd: output is
+//      drained as it comes (so the child never blocks on a full pipe), the shown percentage is
+//      raised at most every half second, and the end of the child is seen at once;
 //   4. reports the outcome through the outcome callback (called on the worker thread; the owner
 //      posts it to the main thread) and sends the failure end event of an archiver failure
 //      through the track callback. The success end event is the owner's, once the installed
 //      record is saved.
 //
 // Stop() may be called from any thread: it ends a running archiver child (SIGKILL, then reaps
-// it), and the run returns with EExtractionResult::Stopped without reporting anything.
+// it), lets a digest in progress finish, and the run returns without reporting anything.
 // FExtractionThread owns the thread; its destructor stops and joins it. The callbacks must stay
 // valid until the thread is joined.
 #pragma once
 
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <vector>
 
 #include "engine/app/Thread.h"
@@ -63,6 +67,9 @@ class F7ZRunnable {
   using FOutcomeSink = std::function<void(FExtractionOutcome)>;
 
   F7ZRunnable(FExtractionJob job, FPercentSink percent, FTrackSink track, FOutcomeSink outcome);
+  ~F7ZRunnable();
+  F7ZRunnable(const F7ZRunnable&) = delete;
+  F7ZRunnable& operator=(const F7ZRunnable&) = delete;
 
   bool Init() { return true; }
   // The whole run; returns 0.
@@ -74,8 +81,9 @@ class F7ZRunnable {
   // Runs the archiver on one archive; false when it failed (already reported) or was stopped.
   bool Unpack(const FString& archive, class FSevenZipProgress& progress);
   void CheckFailure();
-  // Waits up to `seconds` or until Stop(); true when stopped.
-  bool WaitStopped(double seconds);
+  // The digest step: the MD5 of each ".7z" file directly inside the staging folder, by file
+  // name. False when stopped.
+  bool HashStagedArchives(eng::CiMap<FString>& digests);
 
   FExtractionJob Job;
   FPercentSink SetPercentage;
@@ -83,9 +91,8 @@ class F7ZRunnable {
   FOutcomeSink Report;
   FExtractionOutcome Outcome;
 
-  std::mutex StopMutex;
-  std::condition_variable StopSignal;
   std::atomic<bool> bStopRequested{false};
+  int StopFd = -1;  // eventfd, readable once Stop() was called; -1 when none could be made
 };
 
 // The thread "F7ZThread" that runs one F7ZRunnable. The destructor stops the run and joins.
