@@ -4,8 +4,12 @@
 // version, read as a 64-bit integer); member names are matched ignoring case and other members
 // are ignored. The pre-download is open only when "bOpen" is present and true and "BaseVersion"
 // is present; the version text of every pre-download address is "BaseVersion" in decimal.
-// Plain function; the update subsystem calls it on the main thread.
+// A body that is not a JSON object, a "bOpen" that is not true or false and an unreadable
+// "BaseVersion" are refused with a line (RemoteDocument.h); with ERefusalLog::Caller the caller
+// logs NotJson itself. Plain function; the update subsystem calls it on the main thread.
 #pragma once
+
+#include "launcher/update/RemoteDocument.h"
 
 #include "engine/core/Strings.h"
 
@@ -23,4 +27,5 @@ struct FPreDownloadSwitch {
   FString VersionText;      // BaseVersion in decimal, when open
 };
 
-EPreDownloadSwitch ReadPreDownloadSwitch(std::string_view body, FPreDownloadSwitch& out);
+EPreDownloadSwitch ReadPreDownloadSwitch(std::string_view body, FPreDownloadSwitch& out,
+                                         ERefusalLog log = ERefusalLog::Reader);

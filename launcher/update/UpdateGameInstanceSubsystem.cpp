@@ -10,6 +10,7 @@
 #include "launcher/update/CDNWeightTables.h"
 #include "launcher/update/CdnChoice.h"
 #include "launcher/update/CommonFunctionLibrary.h"
+#include "launcher/update/ExamineFile.h"
 #include "launcher/update/GameAssetDiff.h"
 #include "launcher/update/GameDownloadEvent.h"
 #include "launcher/update/KillProcessByName.h"
@@ -489,21 +490,15 @@ void UUpdateGameInstanceSubsystem::OnExamineFileResponse(bool bDownloadMode, boo
                                                          const FHttpContent& Content) {
   if (bSuccess) {
     ZL_LOG(LogTemp, Log, "CheckIsExamineMode Success %d", int(bDownloadMode));
-    eng::Json json;
     const FString body = Text(Content);
-    if (!eng::parseJson(body, json) || !json.is_object()) {
-      ZL_LOG(LogTemp, Error, "CheckIsExamineMode Json Parsed Failed: %s", body);
-    } else {
-      const eng::Json* member = nullptr;
-      for (const auto& [name, value] : json.items()) {
-        if (eng::iequals(name, "LauncherVersion")) {
-          member = &value;
-          break;
-        }
-      }
-      if (member && member->is_number()) {
-        const int64_t examine =
-            member->is_number_float() ? int64_t(member->get<double>()) : member->get<int64_t>();
+    int64_t examine = 0;
+    switch (ReadExamineFile(body, examine, ERefusalLog::Caller)) {
+      case EExamineFile::NotJson:
+        ZL_LOG(LogTemp, Error, "CheckIsExamineMode Json Parsed Failed: %s", body);
+        break;
+      case EExamineFile::NoVersion:
+        break;
+      case EExamineFile::Version: {
         const int64_t current = GetDeveloperSettings()->PatchVersion / 100000;
         ZL_LOG(LogTemp, Log, "CheckIsExamineMode ExaminVersion: %lld CurrentVersion: %lld",
                static_cast<long long>(examine), static_cast<long long>(current));
@@ -512,6 +507,7 @@ void UUpdateGameInstanceSubsystem::OnExamineFileResponse(bool bDownloadMode, boo
           ZL_LOG(LogTemp, Log, "CheckIsExamineMode Set Examine Mode True");
           SwitchCDN();
         }
+        break;
       }
     }
   } else {
@@ -556,7 +552,7 @@ void UUpdateGameInstanceSubsystem::DownloadGameVersionList(bool bDownloadMode, b
   ZL_LOG(LogTemp, Log, "DownloadGameVersionList Success %d", int(bDownloadMode));
   const FString body = Text(Content);
   RemoteGameVersionList = FVersionList{};
-  if (!ReadVersionListJson(body, RemoteGameVersionList)) {
+  if (!ReadVersionListJson(body, RemoteGameVersionList, ERefusalLog::Caller)) {
     const FString reason = "DownloadGameVersionList Json Parsed Failed: " + body;
     FailCheckChain(bDownloadMode, Code, reason, false);
     ZL_LOG(LogTemp, Error, "%s", reason);
@@ -609,7 +605,7 @@ void UUpdateGameInstanceSubsystem::OnRemoteGameVersionResponse(bool bDownloadMod
   }
   ZL_LOG(LogTemp, Log, "GetRemoteGameVersion Success %d", int(bDownloadMode));
   FString version;
-  if (!ReadPackageBaseVersion(Content, version)) {
+  if (!ReadPackageBaseVersion(Content, version, ERefusalLog::Caller)) {
     const FString reason = "GetRemoteGameVersion Invalid Version Text: " + Text(Content);
     ZL_LOG(LogTemp, Error, "%s", reason);
     FailCheckChain(bDownloadMode, Code, reason, false);
@@ -642,7 +638,7 @@ void UUpdateGameInstanceSubsystem::DownloadGameBaseVersion(bool bDownloadMode,
   const FString body = Text(Content);
   ZL_LOG(LogTemp, Log, "DownloadGameBaseVersion Success %s", body);
   RemoteGameAssetVersionInfoList = FGameAssetVersionPatchKeyList{};
-  if (!ReadGameAssetVersionJson(body, RemoteGameAssetVersionInfoList)) {
+  if (!ReadGameAssetVersionJson(body, RemoteGameAssetVersionInfoList, ERefusalLog::Caller)) {
     const FString reason = "DownloadGameBaseVersion Json Parsed Failed: " + body;
     ZL_LOG(LogTemp, Error, "%s", reason);
     FailCheckChain(bDownloadMode, Code, reason, false);

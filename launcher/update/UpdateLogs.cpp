@@ -2,6 +2,7 @@
 
 #include "engine/core/Json.h"
 #include "engine/core/Log.h"
+#include "launcher/update/RemoteDocument.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,6 +10,25 @@
 #include <limits>
 
 namespace {
+
+// Values of the file that were ignored because of their type; one warning names the first.
+struct FIgnoredValues {
+  int Count = 0;
+  FString First;
+
+  void Note(const FString& what) {
+    if (Count++ == 0) First = what;
+  }
+  // Notes `name` of the log `log` when it is present, not null and fails `typeOk`.
+  template <class Pred>
+  void Check(const eng::Json& object, std::string_view name, const std::string& log, Pred typeOk) {
+    const eng::Json* v = FindMemberIgnoringCase(object, name);
+    if (v && !v->is_null() && !typeOk(*v)) {
+      Note(eng::format("\"%.*s\" of log %s", int(name.size()), name.data(),
+                       QuotedName(log).c_str()));
+    }
+  }
+};
 
 const eng::Json* Member(const eng::Json& object, std::string_view name) {
   for (auto it = object.begin(); it != object.end(); ++it) {
@@ -54,7 +74,28 @@ int64_t UpdateTimeMember(const eng::Json& object) {
   return millis / 1000;
 }
 
-FUpdateInfo ReadLog(const eng::Json& log) {
+// True when "updateTime" is in a form UpdateTimeMember reads.
+bool IsReadableTime(const eng::Json& v) {
+  int64_t millis = 0;
+  return v.is_number_integer() || (v.is_string() && eng::parseInt64(v.get<std::string>(), millis));
+}
+
+FUpdateInfo ReadLog(const eng::Json& log, const std::string& name, FIgnoredValues& ignored) {
+  ignored.Check(log, "_incrementId", name, [](const eng::Json& v) { return v.is_number(); });
+  ignored.Check(log, "updateLogVersion", name, [](const eng::Json& v) { return v.is_string(); });
+  ignored.Check(log, "updateTime", name, IsReadableTime);
+  ignored.Check(log, "content", name, [](const eng::Json& v) { return v.is_array(); });
+  if (const eng::Json* content = Member(log, "content"); content && content->is_array()) {
+    for (const eng::Json& element : *content) {
+      if (!element.is_object()) {
+        ignored.Note("an element of \"content\" of log " + QuotedName(name));
+        continue;
+      }
+      auto isText = [](const eng::Json& v) { return v.is_string(); };
+      ignored.Check(element, "language", name, isText);
+      ignored.Check(element, "updateLog", name, isText);
+    }
+  }
   FUpdateInfo info;
   info.IncrementId = IncrementIdMember(log);
   info.UpdateLogVersion = TextMember(log, "updateLogVersion");
@@ -78,8 +119,17 @@ bool ParseUpdateLogs(std::string_view body, std::vector<FUpdateInfo>& inOut) {
     return false;
   }
   std::vector<FUpdateInfo> logs;
+  FIgnoredValues ignored;
   for (auto it = root.begin(); it != root.end(); ++it) {
-    if (it.value().is_object()) logs.push_back(ReadLog(it.value()));
+    if (it.value().is_object()) {
+      logs.push_back(ReadLog(it.value(), it.key(), ignored));
+    } else {
+      ignored.Note("log " + QuotedName(it.key()) + ", not an object");
+    }
+  }
+  if (ignored.Count > 0) {
+    ZL_LOG(LogTemp, Warning, "Update logs: %d values of the wrong type ignored, the first: %s",
+           ignored.Count, ignored.First);
   }
   // Newest (the file's last log) first.
   inOut.assign(std::make_move_iterator(logs.rbegin()), std::make_move_iterator(logs.rend()));

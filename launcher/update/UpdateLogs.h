@@ -5,6 +5,8 @@
 // (text), "updateTime" (milliseconds as decimal text, or a number) and "content" (an array of
 // {"language", "updateLog"}). The list comes out newest first: the file's last log is element 0.
 // Members are read in file order (the JSON value keeps it), member names of a log ignoring case.
+// A value of the wrong type (a log that is not an object, a non-text version, an unreadable
+// time, ...) is ignored as if missing; one warning per file counts them and names the first.
 // Plain function; the update subsystem calls it on the main thread.
 #pragma once
 

@@ -1,16 +1,26 @@
 #include "launcher/update/UpdateRecords.h"
 
 #include "engine/core/Log.h"
+#include "launcher/update/RemoteDocument.h"
 #include "launcher/update/SafeFileName.h"
 
 namespace {
 
-// Parses `text` as a JSON object and converts it into `out`.
+// Parses `text` as a JSON object and converts it into `out`. A value that cannot be converted
+// has its own error line from the converter (it names the member); the refusal line here names
+// the document.
 template <class T>
-bool readObject(const FString& text, T& out) {
+bool readObject(const char* document, const FString& text, T& out, ERefusalLog log) {
   eng::Json json;
-  if (!eng::parseJson(text, json) || !json.is_object()) return false;
-  return eng::fromJson(json, out);
+  FString why;
+  if (!ParseRemoteObject(text, json, why)) {
+    if (log == ERefusalLog::Reader) LogRefusedDocument(document, why);
+    return false;
+  }
+  if (eng::fromJson(json, out)) return true;
+  if (log == ERefusalLog::Reader)
+    LogRefusedDocument(document, "a member holds a value of the wrong type");
+  return false;
 }
 
 // Logs a refused name with its control characters spelled out, so it cannot forge log lines.
@@ -29,8 +39,9 @@ void logRefusedName(const char* what, const FString& name) {
 
 }  // namespace
 
-bool ReadGameAssetVersionJson(const FString& Text, FGameAssetVersionPatchKeyList& Out) {
-  const bool converted = readObject(Text, Out);
+bool ReadGameAssetVersionJson(const FString& Text, FGameAssetVersionPatchKeyList& Out,
+                              ERefusalLog Log) {
+  const bool converted = readObject("BaseVersion.json", Text, Out, Log);
   for (const auto& [patchKey, list] : Out.GameVersionList) {
     for (const auto& [archiveName, info] : list.GameVersionList) {
       if (!IsSafeRemoteFileName(archiveName)) {
@@ -43,8 +54,8 @@ bool ReadGameAssetVersionJson(const FString& Text, FGameAssetVersionPatchKeyList
   return converted;
 }
 
-bool ReadPakFilesMapJson(const FString& Text, FPakFilesMap& Out) {
-  const bool converted = readObject(Text, Out);
+bool ReadPakFilesMapJson(const FString& Text, FPakFilesMap& Out, ERefusalLog Log) {
+  const bool converted = readObject("PakFilesInfo.json", Text, Out, Log);
   for (const auto& [platform, array] : Out.PakFilesMap) {
     for (const FPakFileInfo& info : array.PakFileInfos) {
       if (!IsSafeRemoteFileName(info.FileName)) {
@@ -57,8 +68,8 @@ bool ReadPakFilesMapJson(const FString& Text, FPakFilesMap& Out) {
   return converted;
 }
 
-bool ReadVersionListJson(const FString& Text, FVersionList& Out) {
-  return readObject(Text, Out);
+bool ReadVersionListJson(const FString& Text, FVersionList& Out, ERefusalLog Log) {
+  return readObject("VersionList.json", Text, Out, Log);
 }
 
 bool WriteGameAssetVersionJson(const FGameAssetVersionPatchKeyList& In, FString& OutText) {

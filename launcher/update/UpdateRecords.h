@@ -12,12 +12,15 @@
 //
 // Remote names become file names: the readers refuse (and empty the output) any archive name or
 // pak file name that IsSafeRemoteFileName rejects, so a hostile record cannot reach a path
-// outside the folder it is joined to. Plain values; the functions are reentrant.
+// outside the folder it is joined to. Every refusal is logged once (RemoteDocument.h): by the
+// reader, or by a caller that passes ERefusalLog::Caller and logs its own line; an unsafe name is
+// always logged by the reader, with the name. Plain values; the functions are reentrant.
 #pragma once
 
 #include "engine/core/Json.h"
 #include "engine/core/OrderedMap.h"
 #include "engine/core/Strings.h"
+#include "launcher/update/RemoteDocument.h"
 
 #include <cstdint>
 #include <vector>
@@ -114,10 +117,13 @@ enum class EUpdateEvent : int32_t {
 
 // Parses a base-version record. False when Text is not a JSON object, a value cannot be
 // converted, or an archive name is not a safe file name (Out is then emptied).
-bool ReadGameAssetVersionJson(const FString& Text, FGameAssetVersionPatchKeyList& Out);
+bool ReadGameAssetVersionJson(const FString& Text, FGameAssetVersionPatchKeyList& Out,
+                              ERefusalLog Log = ERefusalLog::Reader);
 // Parses a pak list. False as above; an unsafe pak file name (any platform) empties Out.
-bool ReadPakFilesMapJson(const FString& Text, FPakFilesMap& Out);
+bool ReadPakFilesMapJson(const FString& Text, FPakFilesMap& Out,
+                         ERefusalLog Log = ERefusalLog::Reader);
 // Parses a version list. False when Text is not a JSON object or a value cannot be converted.
-bool ReadVersionListJson(const FString& Text, FVersionList& Out);
+bool ReadVersionListJson(const FString& Text, FVersionList& Out,
+                         ERefusalLog Log = ERefusalLog::Reader);
 // Prints a base-version record: tabs, CR LF line ends. True when the text was built.
 bool WriteGameAssetVersionJson(const FGameAssetVersionPatchKeyList& In, FString& OutText);

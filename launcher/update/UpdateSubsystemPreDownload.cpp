@@ -60,7 +60,7 @@ void UUpdateGameInstanceSubsystem::OnRemotePreGameVersionResponse(bool bDownload
   ZL_LOG(LogTemp, Log, "GetRemotePreGameVersion Success %d", bDownloadMode ? 1 : 0);
   ZL_LOG(LogTemp, Log, "Remote Pre Game Version String: %s", Content);
   FPreDownloadSwitch preSwitch;
-  switch (ReadPreDownloadSwitch(Content, preSwitch)) {
+  switch (ReadPreDownloadSwitch(Content, preSwitch, ERefusalLog::Caller)) {
     case EPreDownloadSwitch::NotJson: {
       const FString reason = "GetRemotePreGameVersion Json Parsed Failed: " + Content;
       ZL_LOG(LogTemp, Error, "%s", reason);
@@ -116,7 +116,7 @@ void UUpdateGameInstanceSubsystem::OnRemotePreGameBaseVersionResponse(bool bSucc
     return;
   }
   RemotePreGameAssetVersionInfoList = FGameAssetVersionPatchKeyList{};
-  if (!ReadGameAssetVersionJson(Content, RemotePreGameAssetVersionInfoList)) {
+  if (!ReadGameAssetVersionJson(Content, RemotePreGameAssetVersionInfoList, ERefusalLog::Caller)) {
     ZL_LOG(LogTemp, Error, "PreDownloadGameVersionList Json Parsed Failed: %s", Content);
     bPreDownloading = false;
     return;

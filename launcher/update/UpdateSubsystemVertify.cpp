@@ -86,7 +86,7 @@ void UUpdateGameInstanceSubsystem::VertifyGameJson(const FString& Url, bool bSuc
   }
 
   FVertifyEntryMap entries;
-  if (!ReadVertifyHashList(Content, entries)) {
+  if (!ReadVertifyHashList(Content, entries, ERefusalLog::Caller)) {
     {
       std::lock_guard<std::recursive_mutex> lock(SubsystemLock);
       bVertifyReportPending = false;

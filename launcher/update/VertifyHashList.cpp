@@ -2,6 +2,7 @@
 
 #include "engine/core/Json.h"
 #include "engine/core/Log.h"
+#include "launcher/update/RemoteDocument.h"
 
 #include <cctype>
 
@@ -34,19 +35,42 @@ bool IsSafeVertifyPath(std::string_view path) {
   return true;
 }
 
-bool ReadVertifyHashList(std::string_view body, FVertifyEntryMap& out) {
+bool ReadVertifyHashList(std::string_view body, FVertifyEntryMap& out, ERefusalLog log) {
   out.clear();
   eng::Json root;
-  if (!eng::parseJson(body, root) || !root.is_object()) return false;
+  FString why;
+  if (!ParseRemoteObject(body, root, why)) {
+    if (log == ERefusalLog::Reader) LogRefusedDocument("Hash.json", why);
+    return false;
+  }
+  // Members dropped or read as empty text; one line for the whole list names the first.
+  int odd = 0;
+  FString firstOdd;
+  auto note = [&](const std::string& path, const char* what) {
+    if (odd++ == 0) firstOdd = QuotedName(path) + " " + what;
+  };
   for (auto it = root.begin(); it != root.end(); ++it) {
-    if (!it.value().is_object()) continue;
     const std::string& path = it.key();
+    if (!it.value().is_object()) {
+      note(path, "is not an object");
+      continue;
+    }
     if (!IsSafeVertifyPath(path)) {
       ZL_LOG(LogTemp, Warning, "VertifyGameJson Skip Unsafe Path: %s", path);
       continue;
     }
+    bool nonText = false;
+    for (const char* member : {"md5", "zipName"}) {
+      const eng::Json* v = FindMemberIgnoringCase(it.value(), member);
+      if (v && !v->is_string() && !v->is_null()) nonText = true;
+    }
+    if (nonText) note(path, "has a non-text md5 or zipName");
     out.put(path,
             FVertifyEntry{StringMember(it.value(), "zipName"), StringMember(it.value(), "md5")});
+  }
+  if (odd > 0) {
+    ZL_LOG(LogTemp, Warning, "Hash.json: %d members skipped or read as empty text, the first: %s",
+           odd, firstOdd);
   }
   return true;
 }

@@ -8,10 +8,14 @@
 //
 // The paths come from the network and are joined to the game folder, so a path that is absolute
 // or holds a ".." segment is skipped with a warning: it is neither counted nor hashed, and the
-// verification never reads a file outside the game folder.
+// verification never reads a file outside the game folder. A list that is not a JSON object is
+// refused with a line (RemoteDocument.h); skipped members and non-text digests or names are
+// summed up in one warning that names the first.
 //
 // Plain values; the function is reentrant (the main thread builds the map, the worker gets a copy).
 #pragma once
+
+#include "launcher/update/RemoteDocument.h"
 
 #include "engine/core/OrderedMap.h"
 #include "engine/core/Strings.h"
@@ -34,4 +38,5 @@ using FVertifyEntryMap = eng::OrderedMap<FString, FVertifyEntry>;
 bool IsSafeVertifyPath(std::string_view path);
 
 // Parses `body` (UTF-8). False when it is not a JSON object (`out` is then left empty).
-bool ReadVertifyHashList(std::string_view body, FVertifyEntryMap& out);
+bool ReadVertifyHashList(std::string_view body, FVertifyEntryMap& out,
+                         ERefusalLog log = ERefusalLog::Reader);
