@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <time.h>
+
 #include <chrono>
 #include <fstream>
 #include <mutex>
 
 #include "engine/core/Files.h"
+#include "engine/core/Log.h"
 #include "engine/core/Md5.h"
 #include "tests/support/TempDir.h"
 
@@ -60,6 +63,13 @@ struct FExtractionFixture {
     FGameAssetVersionInfo info{100002, eng::toUpper(Md5Of(path)), eng::files::size(path), false};
     job.Target.GameVersionList["1"].GameVersionList.put(name, info);
     if (planned) job.Planned.GameVersionList["1"].GameVersionList.put(name, info);
+  }
+
+  // Replaces the archiver with a shell script (its arguments are ignored).
+  void UseScriptArchiver(const std::string& body) {
+    eng::files::remove(job.ArchiverPath);
+    dir.write("7-Zip/7z.exe", "#!/bin/sh\n" + body + "\n");
+    chmod(job.ArchiverPath.c_str(), 0755);
   }
 
   FExtractionOutcome Run() {
@@ -190,6 +200,154 @@ TEST(F7ZRunnable, RetryAfterAPartialRunSkipsWhatWasUnpacked) {
 TEST(F7ZRunnable, EmptyTargetSucceeds) {
   FExtractionFixture f;
   EXPECT_EQ(f.Run().Result, EExtractionResult::Succeeded);
+}
+
+// More archives than digest helpers: every staged ".7z" file (whatever the case of its
+// extension) is hashed exactly once and counted 1, 2, ... before anything is unpacked, and one
+// bad digest among them still keeps every archive packed.
+TEST(F7ZRunnable, ManyStagedArchivesAreAllHashedBeforeAnyIsUnpacked) {
+  struct Case {
+    const char* what;
+    int corrupt;  // index of the archive whose bytes no longer match its record, -1 for none
+  };
+  for (const Case c : {Case{"all good", -1}, Case{"the fifth corrupt", 4}}) {
+    FExtractionFixture f;
+    constexpr int kArchives = 9;
+    std::vector<FString> names;
+    for (int i = 0; i < kArchives; ++i) {
+      const std::string src = "src" + std::to_string(i);
+      f.dir.writeRandom(src + "/f" + std::to_string(i) + ".bin", 20000 + i, 10 + i);
+      names.push_back("P" + std::to_string(i) + (i == 2 ? ".7Z" : ".7z"));
+      f.Stage(src, names.back());
+    }
+    f.dir.write("Game/TempPath/TempGameFiles/notes.txt", "not an archive");
+    if (c.corrupt >= 0) {
+      const std::string bad = f.job.StagingFolder + "/" + names[c.corrupt];
+      std::string bytes = test::readFile(bad);
+      bytes[bytes.size() / 2] ^= 0x5A;
+      eng::files::writeAtomic(bad, bytes);
+    }
+    const FExtractionOutcome outcome = f.Run();
+    ASSERT_GE(f.percentages.size(), std::size_t(kArchives)) << c.what;
+    for (int i = 0; i < kArchives; ++i) EXPECT_EQ(f.percentages[i], i + 1) << c.what;
+    if (c.corrupt < 0) {
+      EXPECT_EQ(outcome.Result, EExtractionResult::Succeeded) << c.what;
+      EXPECT_EQ(outcome.Unpacked, names) << c.what;
+      for (int i = 0; i < kArchives; ++i) {
+        EXPECT_TRUE(f.dir.exists("Game/f" + std::to_string(i) + ".bin")) << c.what << i;
+      }
+    } else {
+      EXPECT_EQ(outcome.Result, EExtractionResult::CheckFailed) << c.what;
+      EXPECT_EQ(f.percentages.size(), std::size_t(kArchives)) << c.what;  // no unpack step
+      for (int i = 0; i < kArchives; ++i) {
+        EXPECT_FALSE(f.dir.exists("Game/f" + std::to_string(i) + ".bin")) << c.what << i;
+      }
+    }
+  }
+}
+
+// The run moves to the next archive as soon as the archiver has ended, not at the next look at
+// it: eight small archives take a fraction of the half-second progress period each.
+TEST(F7ZRunnable, EachArchiveFollowsTheEndOfThePreviousArchiverAtOnce) {
+  FExtractionFixture f;
+  constexpr int kArchives = 8;
+  for (int i = 0; i < kArchives; ++i) {
+    const std::string src = "src" + std::to_string(i);
+    f.dir.writeRandom(src + "/f" + std::to_string(i) + ".bin", 1000, 30 + i);
+    f.Stage(src, "A" + std::to_string(i) + ".7z");
+  }
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(f.Run().Result, EExtractionResult::Succeeded);
+  // Waking only every half second would take 4 s at least.
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2500));
+  for (int i = 0; i < kArchives; ++i)
+    EXPECT_TRUE(f.dir.exists("Game/f" + std::to_string(i) + ".bin"));
+}
+
+double ThreadCpuSeconds() {
+  timespec ts{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
+}
+
+// Archivers that print, close their output or leave a process behind: what the run shows, logs
+// and reports.
+TEST(F7ZRunnable, ArchiverOutputDrivesProgressAndTheFailureLine) {
+  struct Case {
+    const char* what;
+    const char* script;
+    EExtractionResult result;
+    std::vector<int32_t> percentages;  // after the digest's 1
+    const char* logged;                // in the failure line, "" for none
+  };
+  const Case cases[] = {
+      // Tokens within one half second show once, with the last of them.
+      {"paced progress",
+       "printf ' 10%%'; printf ' 20%%'; printf ' 30%%'; sleep 1; "
+       "printf '\\b\\b\\b\\b 90%%'; sleep 1; exit 0",
+       EExtractionResult::Succeeded,
+       {20, 44, 92, 100},
+       ""},
+      // What is printed right before the end is read and logged with the exit code.
+      {"error text at the end",
+       "printf ' 50%%'; echo 'ERROR: Data Error : a.pak' >&2; exit 2",
+       EExtractionResult::ArchiverFailed,
+       {20, 60},
+       "错误代码：2  50%ERROR: Data Error : a.pak"},
+      // Output closed long before the end: the run waits for the end without spinning.
+      {"output closed early",
+       "exec >/dev/null 2>&1; sleep 1; exit 0",
+       EExtractionResult::Succeeded,
+       {20, 100},
+       ""},
+      // A process left behind holds the pipe open: the archiver's end is what counts.
+      {"pipe held by a leftover", "sleep 5 & exit 0", EExtractionResult::Succeeded, {20, 100}, ""},
+  };
+  for (const Case& c : cases) {
+    FExtractionFixture f;
+    f.dir.writeRandom("src/a.bin", 5000, 1);
+    f.Stage("src", "A.7z");
+    f.UseScriptArchiver(c.script);
+    eng::LogCapture log;
+    const auto start = std::chrono::steady_clock::now();
+    const double cpuStart = ThreadCpuSeconds();
+    const FExtractionOutcome outcome = f.Run();
+    EXPECT_LT(ThreadCpuSeconds() - cpuStart, 0.5) << c.what;
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4)) << c.what;
+    EXPECT_EQ(outcome.Result, c.result) << c.what;
+    ASSERT_FALSE(f.percentages.empty()) << c.what;
+    EXPECT_EQ(std::vector<int32_t>(f.percentages.begin() + 1, f.percentages.end()), c.percentages)
+        << c.what;
+    if (*c.logged) {
+      EXPECT_EQ(log.count(c.logged), 1u) << c.what;
+      EXPECT_TRUE(f.dir.exists("Game/TempPath/TempGameFiles/A.7z")) << c.what;
+    } else {
+      EXPECT_FALSE(f.dir.exists("Game/TempPath/TempGameFiles/A.7z")) << c.what;
+    }
+  }
+}
+
+// A run stopped before it begins hashes nothing, unpacks nothing and reports nothing.
+TEST(F7ZRunnable, StoppedBeforeTheDigestLeavesEverythingAsItWas) {
+  FExtractionFixture f;
+  for (int i = 0; i < 3; ++i) {
+    const std::string src = "src" + std::to_string(i);
+    f.dir.writeRandom(src + "/f.bin", 5000, 40 + i);
+    f.Stage(src, "S" + std::to_string(i) + ".7z");
+  }
+  std::vector<int32_t> shown;
+  bool reported = false;
+  F7ZRunnable runnable(
+      f.job, [&](int32_t p) { shown.push_back(p); }, [](const FString&, const FString&) {},
+      [&](FExtractionOutcome) { reported = true; });
+  runnable.Stop();
+  runnable.Run();
+  EXPECT_TRUE(shown.empty());
+  EXPECT_FALSE(reported);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_TRUE(f.dir.exists("Game/TempPath/TempGameFiles/S" + std::to_string(i) + ".7z"));
+  }
+  EXPECT_FALSE(f.dir.exists("Game/f.bin"));
 }
 
 TEST(F7ZRunnable, StopEndsASleepingArchiverPromptly) {
