@@ -70,8 +70,9 @@ bool TmpfsNamespaceAvailable() {
     if (form && std::string(form) == "rlimit") return false;
     test::TempDir probe;
     std::filesystem::create_directories(probe.file("mnt"));
-    const std::string cmd = "unshare -rm sh -c 'mount -t tmpfs -o size=1m none \"$1\"' sh '" +
-                            probe.file("mnt") + "' >/dev/null 2>&1";
+    const std::string cmd =
+        "/usr/bin/unshare -rm sh -c 'mount -t tmpfs -o size=1m none \"$1\"' sh '" +
+        probe.file("mnt") + "' >/dev/null 2>&1";
     return std::system(cmd.c_str()) == 0;
   }();
   return available;
