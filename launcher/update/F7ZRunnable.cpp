@@ -51,7 +51,20 @@ F7ZRunnable::F7ZRunnable(FExtractionJob job, FPercentSink percent, FTrackSink tr
       StopFd(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
 
 F7ZRunnable::~F7ZRunnable() {
+  FinishRemoval();
   if (StopFd >= 0) ::close(StopFd);
+}
+
+void F7ZRunnable::RemoveInBackground(const FString& path) {
+  FinishRemoval();
+  Removal = std::thread([path] {
+    pthread_setname_np(pthread_self(), "F7ZDelete");
+    eng::files::remove(path);
+  });
+}
+
+void F7ZRunnable::FinishRemoval() {
+  if (Removal.joinable()) Removal.join();
 }
 
 void F7ZRunnable::Stop() {
@@ -203,11 +216,14 @@ uint32_t F7ZRunnable::Run() {
   FSevenZipProgress progress(int32_t(toUnpack.size()));
   if (!toUnpack.empty()) SetPercentage(progress.Percentage());
   for (const FString& name : toUnpack) {
-    if (bStopRequested) return 0;
-    if (!Unpack(name, progress)) return 0;
+    if (bStopRequested || !Unpack(name, progress)) {
+      FinishRemoval();
+      return 0;
+    }
     progress.FinishArchive();
     SetPercentage(progress.Percentage());
   }
+  FinishRemoval();
   if (bStopRequested) return 0;
   Outcome.Result = EExtractionResult::Succeeded;
   Report(Outcome);
@@ -222,6 +238,7 @@ bool F7ZRunnable::Unpack(const FString& name, FSevenZipProgress& progress) {
   options.captureOutput = true;
   eng::os::ChildProcess child;
   if (!child.start(argv, options)) {
+    FinishRemoval();
     ZL_LOG(LogTemp, Error, "无法启动7-Zip进程");
     Outcome.Result = EExtractionResult::ArchiverFailed;
     Track(GameDownloadEndEventName(Job.EventInfo.bGameUpdate),
@@ -282,6 +299,7 @@ bool F7ZRunnable::Unpack(const FString& name, FSevenZipProgress& progress) {
   take(child.readAvailable());
   show();
   if (child.exitCode() != 0) {
+    FinishRemoval();
     ZL_LOG(LogTemp, Warning, "解压失败，错误代码：%d %s %s", child.exitCode(), tail, archive);
     Outcome.Result = EExtractionResult::ArchiverFailed;
     Track(GameDownloadEndEventName(Job.EventInfo.bGameUpdate),
@@ -291,7 +309,7 @@ bool F7ZRunnable::Unpack(const FString& name, FSevenZipProgress& progress) {
     Report(Outcome);
     return false;
   }
-  eng::files::remove(archive);
+  RemoveInBackground(archive);
   Outcome.Unpacked.push_back(name);
   return true;
 }

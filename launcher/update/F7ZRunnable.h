@@ -13,6 +13,9 @@
 //   3. unpacks each staged archive of the target record into the game folder with the archiver
 //      ({"x", archive, "-o" + folder, "-y", "-bsp2"}, no shell), reading its progress from the
 //      one pipe that carries its stdout and stderr, and deletes the archive after exit code 0.
+//      An unpacked archive is deleted on a helper thread ("F7ZDelete") while the next one is
+//      unpacked (freeing the blocks of a large file takes a while); the deletion is always
+//      complete before anything is reported and before the run returns.
 //      The thread sleeps in poll() on the pipe, the child's pidfd and a stop eventfd: output is
 //      drained as it comes (so the child never blocks on a full pipe), the shown percentage is
 //      raised at most every half second, and the end of the child is seen at once;
@@ -31,6 +34,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "engine/app/Thread.h"
@@ -84,6 +88,10 @@ class F7ZRunnable {
   // The digest step: the MD5 of each ".7z" file directly inside the staging folder, by file
   // name. False when stopped.
   bool HashStagedArchives(eng::CiMap<FString>& digests);
+  // Deletes an unpacked archive in the background, after the previous deletion has ended.
+  void RemoveInBackground(const FString& path);
+  // Waits for the background deletion, if any.
+  void FinishRemoval();
 
   FExtractionJob Job;
   FPercentSink SetPercentage;
@@ -92,7 +100,8 @@ class F7ZRunnable {
   FExtractionOutcome Outcome;
 
   std::atomic<bool> bStopRequested{false};
-  int StopFd = -1;  // eventfd, readable once Stop() was called; -1 when none could be made
+  std::thread Removal;  // the background deletion, joined by FinishRemoval()
+  int StopFd = -1;      // eventfd, readable once Stop() was called; -1 when none could be made
 };
 
 // The thread "F7ZThread" that runs one F7ZRunnable. The destructor stops the run and joins.

@@ -327,6 +327,40 @@ TEST(F7ZRunnable, ArchiverOutputDrivesProgressAndTheFailureLine) {
   }
 }
 
+// Unpacked archives are gone by the time the outcome is reported, on success and when a later
+// archive fails; the failed one stays.
+TEST(F7ZRunnable, UnpackedArchivesAreDeletedBeforeTheOutcomeIsReported) {
+  for (const bool secondFails : {false, true}) {
+    FExtractionFixture f;
+    f.dir.writeRandom("src1/a.bin", 3 << 20, 1);
+    f.dir.writeRandom("src2/b.bin", 5000, 2);
+    f.Stage("src1", "First.7z");
+    f.Stage("src2", "Second.7z");
+    if (secondFails) {
+      const std::string second = f.job.StagingFolder + "/Second.7z";
+      f.dir.write("Game/TempPath/TempGameFiles/Second.7z", "this is not an archive");
+      f.job.Target.GameVersionList["1"].GameVersionList.put(
+          "Second.7z", FGameAssetVersionInfo{1, Md5Of(second), 22, false});
+      f.job.Planned.GameVersionList["1"].GameVersionList.put(
+          "Second.7z", FGameAssetVersionInfo{1, Md5Of(second), 22, false});
+    }
+    std::vector<bool> stagedAtReport;
+    FExtractionOutcome outcome;
+    F7ZRunnable runnable(
+        f.job, [](int32_t) {}, [](const FString&, const FString&) {},
+        [&](FExtractionOutcome o) {
+          stagedAtReport = {f.dir.exists("Game/TempPath/TempGameFiles/First.7z"),
+                            f.dir.exists("Game/TempPath/TempGameFiles/Second.7z")};
+          outcome = std::move(o);
+        });
+    runnable.Run();
+    EXPECT_EQ(outcome.Result,
+              secondFails ? EExtractionResult::ArchiverFailed : EExtractionResult::Succeeded);
+    EXPECT_EQ(outcome.Unpacked.front(), "First.7z");
+    EXPECT_EQ(stagedAtReport, (std::vector<bool>{false, secondFails})) << secondFails;
+  }
+}
+
 // A run stopped before it begins hashes nothing, unpacks nothing and reports nothing.
 TEST(F7ZRunnable, StoppedBeforeTheDigestLeavesEverythingAsItWas) {
   FExtractionFixture f;
