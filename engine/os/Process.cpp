@@ -488,28 +488,35 @@ int startDetached(const std::vector<std::string>& argv, const SpawnOptions& opti
 
 namespace {
 
-// The executable name from argv[0] (or the executable's link), whatever the process's state.
-std::string executableName(int pid) {
-  const std::string dir = "/proc/" + std::to_string(pid);
+// The last component of argv[0], whatever the process's state; empty when the command line is
+// empty (a kernel thread, an ending process, argv[0] empty) or cannot be read.
+std::string argvZeroName(const std::string& dir) {
   // Only argv[0] is needed: the read stops at its terminator instead of reading the whole
   // command line and then its end.
-  if (const int fd = ::open((dir + "/cmdline").c_str(), O_RDONLY | O_CLOEXEC); fd >= 0) {
-    std::string argv0;
-    char buf[4096];
-    bool terminated = false;
-    while (!terminated && argv0.size() < 64 * 1024) {
-      const ssize_t n = ::read(fd, buf, sizeof buf);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) break;
-      const char* end = static_cast<const char*>(std::memchr(buf, '\0', size_t(n)));
-      terminated = end != nullptr;
-      argv0.append(buf, terminated ? size_t(end - buf) : size_t(n));
-    }
-    ::close(fd);
-    if (!argv0.empty()) return lastComponent(argv0);
+  const int fd = ::open((dir + "/cmdline").c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return {};
+  std::string argv0;
+  char buf[4096];
+  bool terminated = false;
+  while (!terminated && argv0.size() < 64 * 1024) {
+    const ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    const char* end = static_cast<const char*>(std::memchr(buf, '\0', size_t(n)));
+    terminated = end != nullptr;
+    argv0.append(buf, terminated ? size_t(end - buf) : size_t(n));
   }
+  ::close(fd);
+  return argv0.empty() ? std::string() : lastComponent(argv0);
+}
+
+// The last component of the executable's link; empty when it cannot be read. `absent` (may be
+// null) tells whether the link does not exist (ENOENT): the process has no memory map, as a
+// kernel thread or an ending process, so it has no command line either.
+std::string exeLinkName(const std::string& dir, bool* absent) {
   char link[PATH_MAX];
   const ssize_t n = ::readlink((dir + "/exe").c_str(), link, sizeof link - 1);
+  if (absent) *absent = n < 0 && errno == ENOENT;
   if (n <= 0) return {};
   std::string exe(link, size_t(n));
   constexpr std::string_view kDeleted = " (deleted)";
@@ -519,16 +526,70 @@ std::string executableName(int pid) {
   return lastComponent(exe);
 }
 
+// The executable name from argv[0] (or the executable's link), whatever the process's state.
+std::string executableName(int pid) {
+  const std::string dir = "/proc/" + std::to_string(pid);
+  std::string name = argvZeroName(dir);
+  return name.empty() ? exeLinkName(dir, nullptr) : name;
+}
+
+// Names for one pass over /proc. Kernel threads can be most of /proc on a machine with many
+// cores, and each costs four system calls a pass (open, read and close of an empty command line,
+// then a readlink of a missing executable link). So a thread remembers the pids that had no
+// executable link on its previous pass and reads the link of those first: one failing readlink.
+// That only orders the reads and never changes a name: a process without the link has no command
+// line either, and a pid taken over by a new process has the link and is read in full.
+// Threads: one object on one thread; the memory of the previous pass is per thread.
+class ScanNames {
+ public:
+  ScanNames() : previous_(lastPass()) {}
+  ~ScanNames() {
+    std::sort(current_.begin(), current_.end());
+    lastPass().swap(current_);
+  }
+  ScanNames(const ScanNames&) = delete;
+  ScanNames& operator=(const ScanNames&) = delete;
+
+  std::string executableName(int pid) {
+    const std::string dir = "/proc/" + std::to_string(pid);
+    bool absent = false;
+    if (std::binary_search(previous_.begin(), previous_.end(), pid)) {
+      std::string link = exeLinkName(dir, &absent);
+      if (absent) {
+        current_.push_back(pid);
+        return {};
+      }
+      std::string name = argvZeroName(dir);
+      return name.empty() ? link : name;
+    }
+    std::string name = argvZeroName(dir);
+    if (!name.empty()) return name;
+    std::string link = exeLinkName(dir, &absent);
+    if (absent) current_.push_back(pid);
+    return link;
+  }
+
+ private:
+  static std::vector<int>& lastPass() {
+    thread_local std::vector<int> pids;
+    return pids;
+  }
+
+  const std::vector<int>& previous_;
+  std::vector<int> current_;
+};
+
 bool isLiveState(char state) {
   return state != 0 && state != 'Z' && state != 'X';
 }
 
-// The processes of /proc that `nameOf(pid)` gives a name, ascending by pid.
+// The processes of /proc that `nameOf(pid, names)` gives a name, ascending by pid.
 template <class F>
 std::vector<ProcessInfo> scanProcesses(F&& nameOf) {
   std::vector<ProcessInfo> list;
   DIR* dir = ::opendir("/proc");
   if (!dir) return list;
+  ScanNames names;
   while (dirent* e = ::readdir(dir)) {
     int pid = 0;
     bool digits = e->d_name[0] != '\0';
@@ -540,7 +601,7 @@ std::vector<ProcessInfo> scanProcesses(F&& nameOf) {
       }
     }
     if (!digits || pid <= 0) continue;
-    std::string name = nameOf(pid);
+    std::string name = nameOf(pid, names);
     if (!name.empty()) list.push_back({pid, std::move(name)});
   }
   ::closedir(dir);
@@ -558,14 +619,20 @@ std::string processName(int pid) {
 }
 
 std::vector<ProcessInfo> listProcesses() {
-  return scanProcesses([](int pid) { return processName(pid); });
+  // The name first, then the state of a named process: a nameless one (a kernel thread) costs
+  // no read of its state.
+  return scanProcesses([](int pid, ScanNames& names) -> std::string {
+    std::string found = names.executableName(pid);
+    if (found.empty() || !isLiveState(processState(pid))) return {};
+    return found;
+  });
 }
 
 std::vector<ProcessInfo> findProcesses(std::string_view name) {
   // The name first and the state only of a match: a search (the game monitor's, once a second)
   // then reads one file per process instead of two.
-  return scanProcesses([name](int pid) -> std::string {
-    std::string found = executableName(pid);
+  return scanProcesses([name](int pid, ScanNames& names) -> std::string {
+    std::string found = names.executableName(pid);
     if (!iequals(found, name) || !isLiveState(processState(pid))) return {};
     return found;
   });

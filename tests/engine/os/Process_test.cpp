@@ -6,7 +6,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
+#include <climits>
 #include <string>
 #include <thread>
 #include <vector>
@@ -215,6 +217,51 @@ TEST(ProcessTest, ZombieChildIsNotListedAsRunning) {
   EXPECT_FALSE(child.isRunning());  // reaps it
   EXPECT_EQ(child.exitCode(), 0);
   EXPECT_FALSE(procEntryExists(child.pid()));
+}
+
+// A pid whose process had no executable (here a zombie, as a kernel thread has none) and that a
+// new process takes over is named again by the scans of the same thread. Taking the pid over
+// needs the kernel's next-pid setting, which only a privileged user may write.
+TEST(ProcessTest, APidThatHadNoExecutableIsNamedAgainOnceANewProcessTakesItOver) {
+  const std::string name = uniqueName("ZelanReused");
+  ChildProcess zombie;
+  ASSERT_TRUE(zombie.start({"true"}));
+  const int pid = zombie.pid();
+  ProcessHandle h = ProcessHandle::open(pid);
+  ASSERT_TRUE(h.valid());
+  ASSERT_EQ(h.wait({}, 10), WaitResult::Exited);  // a pidfd wait does not reap
+  char link[PATH_MAX];
+  ASSERT_LT(::readlink(("/proc/" + std::to_string(pid) + "/exe").c_str(), link, sizeof link), 0);
+  ASSERT_EQ(errno, ENOENT);
+  for (const ProcessInfo& p : listProcesses()) EXPECT_NE(p.pid, pid);
+  EXPECT_FALSE(zombie.isRunning());  // reaps it: the pid is free
+
+  // Other processes of the machine may take the pid first; try a few times.
+  ChildProcess child;
+  for (int attempt = 0; attempt < 20 && child.pid() != pid; ++attempt) {
+    if (child.started()) {
+      child.sendSignal(SIGKILL);
+      child.wait(10);
+      child = ChildProcess{};
+    }
+    const int fd = ::open("/proc/sys/kernel/ns_last_pid", O_WRONLY | O_CLOEXEC);
+    const std::string last = std::to_string(pid - 1);
+    const bool written = fd >= 0 && ::write(fd, last.data(), last.size()) == ssize_t(last.size());
+    if (fd >= 0) ::close(fd);
+    if (!written) GTEST_SKIP() << "the next pid cannot be chosen here";
+    ASSERT_TRUE(child.start({"bash", "-c", "exec -a \"$0\" sleep 30", name}));
+  }
+  if (child.pid() != pid) GTEST_SKIP() << "another process took the pid first";
+
+  // The single-process lookup does not scan, so the next scan is the first one after the zombie's
+  // and must name the new process at once.
+  ASSERT_TRUE(eventually([&] { return processName(pid) == name; }));
+  EXPECT_TRUE(listed(name, pid));
+  bool inList = false;
+  for (const ProcessInfo& p : listProcesses()) inList = inList || (p.pid == pid && p.name == name);
+  EXPECT_TRUE(inList);
+  child.sendSignal(SIGKILL);
+  EXPECT_EQ(child.wait(10), WaitResult::Exited);
 }
 
 // A process that is not our child: the shell that starts it exits, so it is reparented.
