@@ -542,10 +542,12 @@ std::string executableName(int pid) {
 // Threads: one object on one thread; the memory of the previous pass is per thread.
 class ScanNames {
  public:
-  ScanNames() : previous_(lastPass()) {}
+  ScanNames() : memory_(lastPass()) {
+    if (memory_) previous_.swap(*memory_);
+  }
   ~ScanNames() {
     std::sort(current_.begin(), current_.end());
-    lastPass().swap(current_);
+    if (memory_) memory_->swap(current_);
   }
   ScanNames(const ScanNames&) = delete;
   ScanNames& operator=(const ScanNames&) = delete;
@@ -570,12 +572,20 @@ class ScanNames {
   }
 
  private:
-  static std::vector<int>& lastPass() {
-    thread_local std::vector<int> pids;
-    return pids;
+  // This thread's memory of the last pass; null once the thread's objects are being destroyed
+  // (a scan from a destructor at exit then runs without it).
+  static std::vector<int>* lastPass() {
+    thread_local bool gone = false;
+    if (gone) return nullptr;
+    thread_local struct Memory {
+      std::vector<int> pids;
+      ~Memory() { gone = true; }
+    } memory;
+    return &memory.pids;
   }
 
-  const std::vector<int>& previous_;
+  std::vector<int>* memory_;
+  std::vector<int> previous_;
   std::vector<int> current_;
 };
 
