@@ -258,7 +258,7 @@ TEST(HostileRemoteInputTest, ReadersThatReadOnSayWhatTheyIgnored) {
     ASSERT_TRUE(
         ReadVertifyHashList("{\"x\\nFake line" + std::string(5000, 'a') + "\":0}", entries));
     ASSERT_EQ(cap.lines().size(), 1u);
-    const std::string& text = cap.lines()[0].text;
+    const std::string text = cap.lines()[0].text;
     EXPECT_EQ(text.find('\n'), std::string::npos);
     EXPECT_NE(text.find("\"x\\x0AFake line"), std::string::npos) << text;
     EXPECT_LT(text.size(), 200u);
