@@ -11,7 +11,7 @@
 #include <cmath>
 #include <condition_variable>
 #include <mutex>
-#include <optional>
+#include <system_error>
 #include <thread>
 #include <unordered_set>
 
@@ -57,10 +57,14 @@ F7ZRunnable::~F7ZRunnable() {
 
 void F7ZRunnable::RemoveInBackground(const FString& path) {
   FinishRemoval();
-  Removal = std::thread([path] {
-    pthread_setname_np(pthread_self(), "F7ZDelete");
-    eng::files::remove(path);
-  });
+  try {
+    Removal = std::thread([path] {
+      pthread_setname_np(pthread_self(), "F7ZDelete");
+      eng::files::remove(path);
+    });
+  } catch (const std::system_error&) {
+    eng::files::remove(path);  // no thread to spare: deleted here
+  }
 }
 
 void F7ZRunnable::FinishRemoval() {
@@ -121,18 +125,23 @@ bool F7ZRunnable::HashStagedArchives(eng::CiMap<FString>& digests) {
   const unsigned helpers = unsigned(std::min<std::size_t>(
       {names.size() > 1 ? names.size() : 0, std::size_t(cores), std::size_t(kMaxDigestThreads)}));
   std::vector<std::thread> pool;
-  running = helpers;
   for (unsigned i = 0; i < helpers; ++i) {
-    pool.emplace_back([&] {
-      pthread_setname_np(pthread_self(), "F7ZDigest");
-      while (hashNext()) {
-      }
-      {
-        std::lock_guard<std::mutex> lock(mutex);
-        --running;
-      }
-      finished.notify_all();
-    });
+    std::lock_guard<std::mutex> guard(mutex);  // a new helper counts before it can end
+    try {
+      pool.emplace_back([&] {
+        pthread_setname_np(pthread_self(), "F7ZDigest");
+        while (hashNext()) {
+        }
+        {
+          std::lock_guard<std::mutex> lock(mutex);
+          --running;
+        }
+        finished.notify_all();
+      });
+      ++running;
+    } catch (const std::system_error&) {
+      break;  // no more threads now: the ones running (or this thread) do the rest
+    }
   }
 
   int32_t counter = 0;
