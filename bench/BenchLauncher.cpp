@@ -11,13 +11,14 @@
 //        seconds (30 by default) later it samples again and exits the way the tray's Exit does.
 //        Prints
 //          idle <frames> <cpu s> <wall s> <peak RSS KiB> <frame rate at the end>
-//          thread <name> <cpu s>        one line per thread alive at the end, CPU over the span
+//          thread <name> <cpu s>        one line per thread alive at the end ("main" for the
+//                                       main thread), CPU over the span
 //   zl_bench_launcher first-frame
 //        prints the wall clock (ns since the epoch) at the end of the launcher loop's first frame
 //        (after its timers, the last step of a frame), then exits the same way.
 //
 // Threads: the main thread runs the program; the samples are taken on it by game-instance timers.
-// The launcher's own threads (the process monitor, the analytics and HTTP workers) are counted
+// The launcher's own threads (the process monitor, the HTTP transport) are counted
 // in the process's CPU time like in any run of the program.
 #include <dirent.h>
 #include <sys/resource.h>
@@ -85,6 +86,7 @@ std::map<long, ThreadCpu> threadCpu() {
     ThreadCpu t;
     t.name = readText(base + "/comm");
     while (!t.name.empty() && t.name.back() == '\n') t.name.pop_back();
+    if (std::atol(entry->d_name) == long(getpid())) t.name = "main";
     const std::string sched = readText(base + "/schedstat");
     if (!sched.empty()) {
       t.seconds = std::atof(sched.c_str()) / 1e9;
