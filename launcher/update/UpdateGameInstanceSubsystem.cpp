@@ -40,7 +40,8 @@ void removeArchives(FGameAssetVersionPatchKeyList& record,
 
 bool UUpdateGameInstanceSubsystem::LoadLocalGameVersionFile() {
   // The installed record. It is emptied first: a game folder without a record (a new or changed
-  // folder) must not keep the record of the folder read before.
+  // folder) must not keep the record of the folder read before. Local records are read quietly
+  // (ERefusalLog::Caller): a damaged one only leaves its record empty or half-filled.
   LocalGameAssetVersionInfoList = FGameAssetVersionPatchKeyList{};
   const FString localPath =
       eng::paths::join(UCommonFunctionLibrary::GetGameLocation(), "BaseVersion.json");
@@ -48,7 +49,7 @@ bool UUpdateGameInstanceSubsystem::LoadLocalGameVersionFile() {
     ZL_LOG(LogTemp, Log, "Load Local Game Version File %s", localPath);
     FString text;
     if (loadRecordText(localPath, text)) {
-      ReadGameAssetVersionJson(text, LocalGameAssetVersionInfoList);
+      ReadGameAssetVersionJson(text, LocalGameAssetVersionInfoList, ERefusalLog::Caller);
     }
   }
 
@@ -65,7 +66,7 @@ bool UUpdateGameInstanceSubsystem::LoadLocalGameVersionFile() {
     ZL_LOG(LogTemp, Log, "Load Temp Game Version File %s", tempPath);
     FString text;
     if (loadRecordText(tempPath, text)) {
-      ReadGameAssetVersionJson(text, DownloadingGameAssetVersionInfoList);
+      ReadGameAssetVersionJson(text, DownloadingGameAssetVersionInfoList, ERefusalLog::Caller);
     }
   }
   return true;
@@ -76,13 +77,13 @@ bool UUpdateGameInstanceSubsystem::LoadLocalPreGameVersionFiles() {
   FString text;
   if (eng::files::exists(prePath) && loadRecordText(prePath, text)) {
     LocalPreGameAssetVersionInfoList = FGameAssetVersionPatchKeyList{};
-    ReadGameAssetVersionJson(text, LocalPreGameAssetVersionInfoList);
+    ReadGameAssetVersionJson(text, LocalPreGameAssetVersionInfoList, ERefusalLog::Caller);
   }
 
   DownloadingPreGameAssetVersionInfoList = FGameAssetVersionPatchKeyList{};
   const FString tempPrePath = UCommonFunctionLibrary::GetTempPreGameVersionFilePath();
   if (eng::files::exists(tempPrePath) && loadRecordText(tempPrePath, text)) {
-    ReadGameAssetVersionJson(text, DownloadingPreGameAssetVersionInfoList);
+    ReadGameAssetVersionJson(text, DownloadingPreGameAssetVersionInfoList, ERefusalLog::Caller);
   }
   return true;
 }
@@ -100,7 +101,7 @@ void UUpdateGameInstanceSubsystem::ReloadLocalGameVersionFiles() {
     FString text;
     if (loadRecordText(localPath, text)) {
       LocalGameAssetVersionInfoList = FGameAssetVersionPatchKeyList{};
-      if (ReadGameAssetVersionJson(text, LocalGameAssetVersionInfoList)) {
+      if (ReadGameAssetVersionJson(text, LocalGameAssetVersionInfoList, ERefusalLog::Caller)) {
         removeArchives(LocalGameAssetVersionInfoList, failedNames);
       }
     }
@@ -112,7 +113,8 @@ void UUpdateGameInstanceSubsystem::ReloadLocalGameVersionFiles() {
     FString text;
     if (loadRecordText(tempPath, text)) {
       DownloadingGameAssetVersionInfoList = FGameAssetVersionPatchKeyList{};
-      if (ReadGameAssetVersionJson(text, DownloadingGameAssetVersionInfoList)) {
+      if (ReadGameAssetVersionJson(text, DownloadingGameAssetVersionInfoList,
+                                   ERefusalLog::Caller)) {
         removeArchives(DownloadingGameAssetVersionInfoList, failedNames);
       }
     }
