@@ -4,6 +4,8 @@
 #include "tests/fuzz/FuzzCheck.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static const bool quiet = fuzz::quietLogs();
+  (void)quiet;
   FString version;
   if (!ReadPackageBaseVersion(fuzz::text(data, size), version)) return 0;
   FUZZ_CHECK(!version.empty());

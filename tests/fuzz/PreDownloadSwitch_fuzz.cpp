@@ -6,6 +6,8 @@
 #include "tests/fuzz/FuzzCheck.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static const bool quiet = fuzz::quietLogs();
+  (void)quiet;
   FPreDownloadSwitch out;
   if (ReadPreDownloadSwitch(fuzz::text(data, size), out) != EPreDownloadSwitch::Open) return 0;
   FUZZ_CHECK(out.VersionText == std::to_string(out.BaseVersion));
