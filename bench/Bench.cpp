@@ -13,9 +13,10 @@
 //        and digests that md5sum printed for <dir>; exit 0 when every file matched
 //   zl_bench extract <staging> <game> <archiver> <name>=<md5>...
 //        the extraction run over the staged archives (digests, checks, unpacking with progress);
-//        prints "unpack <wall s> <cpu s> <peak RSS KiB>" for the unpack step alone: from the
-//        moment the runnable shows 20 % after the digest of every staged archive to its end,
-//        CPU of this process and of the archiver children, peak RSS of either
+//        prints "unpack <wall s> <cpu s> <peak RSS KiB>" for the unpack step alone (archiver
+//        runs and the deletion of each unpacked archive): from the moment the runnable shows
+//        20 % after the digest of every staged archive to its end; CPU of this process and of
+//        the archiver children, peak RSS of either
 //   zl_bench idle [--fps=N] [--seconds=S]
 //        the app loop with an idle download service for S seconds (30 by default)
 //   zl_bench first-frame
