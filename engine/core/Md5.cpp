@@ -1,10 +1,11 @@
 #include "engine/core/Md5.h"
 
+#include <fcntl.h>
 #include <openssl/evp.h>
+#include <unistd.h>
 
-#include <cstdio>
+#include <cerrno>
 #include <memory>
-#include <vector>
 
 namespace eng {
 
@@ -15,9 +16,11 @@ constexpr std::size_t kBufferSize = 1024 * 1024;
 struct MdCtxDeleter {
   void operator()(EVP_MD_CTX* c) const { EVP_MD_CTX_free(c); }
 };
-struct FileCloser {
-  void operator()(std::FILE* f) const { std::fclose(f); }
-};
+// The digest algorithm, looked up once (an implicit lookup per digest is measurable).
+const EVP_MD* md5() {
+  static EVP_MD* fetched = EVP_MD_fetch(nullptr, "MD5", nullptr);
+  return fetched ? fetched : EVP_md5();
+}
 
 std::string toHex(const unsigned char* digest, unsigned int len) {
   static constexpr char kHex[] = "0123456789abcdef";
@@ -33,19 +36,24 @@ std::string toHex(const unsigned char* digest, unsigned int len) {
 }  // namespace
 
 bool md5File(const std::string& path, std::string& outHex) {
-  std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
-  if (!file) return false;
-  std::unique_ptr<EVP_MD_CTX, MdCtxDeleter> ctx(EVP_MD_CTX_new());
-  if (!ctx || EVP_DigestInit_ex(ctx.get(), EVP_md5(), nullptr) != 1) return false;
-  std::vector<unsigned char> buffer(kBufferSize);
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct FdCloser {
+    int fd;
+    ~FdCloser() { ::close(fd); }
+  } closer{fd};
+  ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+  // One buffer and one context per thread, reused: a game tree has thousands of small files, and
+  // a fresh zeroed megabyte per file costs more than hashing most of them.
+  thread_local std::unique_ptr<unsigned char[]> buffer(new unsigned char[kBufferSize]);
+  thread_local std::unique_ptr<EVP_MD_CTX, MdCtxDeleter> ctx(EVP_MD_CTX_new());
+  if (!ctx || EVP_DigestInit_ex(ctx.get(), md5(), nullptr) != 1) return false;
   for (;;) {
-    const std::size_t n = std::fread(buffer.data(), 1, buffer.size(), file.get());
-    if (n > 0 && EVP_DigestUpdate(ctx.get(), buffer.data(), n) != 1) return false;
-    if (n < buffer.size()) {
-      // A short read is the end of the file or an error (a folder, an I/O fault).
-      if (std::ferror(file.get())) return false;
-      break;
-    }
+    const ssize_t n = ::read(fd, buffer.get(), kBufferSize);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;  // a folder, an I/O fault
+    if (n == 0) break;
+    if (EVP_DigestUpdate(ctx.get(), buffer.get(), static_cast<std::size_t>(n)) != 1) return false;
   }
   unsigned char digest[EVP_MAX_MD_SIZE];
   unsigned int len = 0;

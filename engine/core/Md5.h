@@ -1,6 +1,7 @@
 // MD5 digests as 32 lower-case hex digits (OpenSSL EVP underneath).
 //
-// md5File streams the file through a 1 MiB buffer, so files of any size hash in constant memory.
+// md5File streams the file through a 1 MiB buffer (one per thread, reused), so files of any size
+// hash in constant memory.
 // Both functions are thread-safe; the hash workers call md5File from several threads at once.
 #pragma once
 
