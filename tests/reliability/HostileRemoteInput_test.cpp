@@ -348,7 +348,20 @@ TEST(HostileRemoteInputTest, UnsafeRemoteNamesNeverComeOutOfAReader) {
   }
 }
 
-class HostileExamineFile : public UpdateSubsystemFixture {};
+// A fresh game instance and a CDN publishing version 1.2.3.0 with one archive.
+class HostileSubsystemFixture : public UpdateSubsystemFixture {
+ protected:
+  FGameAssetVersionPatchKeyList StartWithOneArchiveVersion() {
+    MakeGameInstance();
+    FGameAssetVersionPatchKeyList record;
+    record.GameVersionList["0"].GameVersionList.put("A.7z",
+                                                    FGameAssetVersionInfo{100002, "aa", 10, false});
+    PublishVersion("1.2.3.0", record);
+    return record;
+  }
+};
+
+class HostileExamineFile : public HostileSubsystemFixture {};
 
 TEST_F(HostileExamineFile, LeavesExamineModeOffLogsTheRefusalAndTheCheckGoesOn) {
   std::string deep;
@@ -375,11 +388,7 @@ TEST_F(HostileExamineFile, LeavesExamineModeOffLogsTheRefusalAndTheCheckGoesOn) 
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    MakeGameInstance();
-    FGameAssetVersionPatchKeyList record;
-    record.GameVersionList["0"].GameVersionList.put("A.7z",
-                                                    FGameAssetVersionInfo{100002, "aa", 10, false});
-    PublishVersion("1.2.3.0", record);
+    StartWithOneArchiveVersion();
     remote.write(kExaminePath.substr(1), c.body);
     // The base of this patch version is 3, the number every body above holds in some form.
     GetDeveloperSettings()->PatchVersion = 312345;
@@ -409,7 +418,7 @@ TEST_F(HostileExamineFile, LeavesExamineModeOffLogsTheRefusalAndTheCheckGoesOn) 
   EXPECT_EQ(remoteVersion.size(), 1u);
 }
 
-class HostileCheckChain : public UpdateSubsystemFixture {};
+class HostileCheckChain : public HostileSubsystemFixture {};
 
 // The steps of the version check that log a line of their own for a refused document: that line
 // is the only one (the reader stays quiet), and the check ends without a crash.
@@ -435,11 +444,7 @@ TEST_F(HostileCheckChain, ARefusedDocumentIsLoggedOnceByItsStep) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    MakeGameInstance();
-    FGameAssetVersionPatchKeyList record;
-    record.GameVersionList["0"].GameVersionList.put("A.7z",
-                                                    FGameAssetVersionInfo{100002, "aa", 10, false});
-    PublishVersion("1.2.3.0", record);
+    const FGameAssetVersionPatchKeyList record = StartWithOneArchiveVersion();
     // The installed game is current, so a check that gets through asks for the pre-download.
     FString text;
     ASSERT_TRUE(WriteGameAssetVersionJson(record, text));
