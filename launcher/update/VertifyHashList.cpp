@@ -8,6 +8,8 @@
 
 namespace {
 
+constexpr int kNamedUnsafePaths = 10;
+
 // A string member looked up ignoring case; empty text when missing or not a string.
 FString StringMember(const eng::Json& object, std::string_view name) {
   for (auto it = object.begin(); it != object.end(); ++it) {
@@ -49,6 +51,8 @@ bool ReadVertifyHashList(std::string_view body, FVertifyEntryMap& out, ERefusalL
   auto note = [&](const std::string& path, const char* what) {
     if (odd++ == 0) firstOdd = QuotedName(path) + " " + what;
   };
+  // Unsafe paths are named one by one up to a limit, so a hostile list cannot flood the log.
+  int unsafe = 0;
   for (auto it = root.begin(); it != root.end(); ++it) {
     const std::string& path = it.key();
     if (!it.value().is_object()) {
@@ -56,7 +60,9 @@ bool ReadVertifyHashList(std::string_view body, FVertifyEntryMap& out, ERefusalL
       continue;
     }
     if (!IsSafeVertifyPath(path)) {
-      ZL_LOG(LogTemp, Warning, "VertifyGameJson Skip Unsafe Path: %s", path);
+      if (unsafe++ < kNamedUnsafePaths) {
+        ZL_LOG(LogTemp, Warning, "VertifyGameJson Skip Unsafe Path: %s", path);
+      }
       continue;
     }
     bool nonText = false;
@@ -67,6 +73,10 @@ bool ReadVertifyHashList(std::string_view body, FVertifyEntryMap& out, ERefusalL
     if (nonText) note(path, "has a non-text md5 or zipName");
     out.put(path,
             FVertifyEntry{StringMember(it.value(), "zipName"), StringMember(it.value(), "md5")});
+  }
+  if (unsafe > kNamedUnsafePaths) {
+    ZL_LOG(LogTemp, Warning, "VertifyGameJson Skip Unsafe Path: %d more",
+           unsafe - kNamedUnsafePaths);
   }
   if (odd > 0) {
     ZL_LOG(LogTemp, Warning, "Hash.json: %d members skipped or read as empty text, the first: %s",

@@ -57,6 +57,21 @@ TEST(VertifyHashList, ReadsObjectMembersInOrderAndSkipsTheRest) {
   EXPECT_EQ(cap.count("VertifyGameJson Skip Unsafe Path"), 2u);
 }
 
+TEST(VertifyHashList, AListFullOfUnsafePathsNamesOnlyTheFirstTen) {
+  std::string body = "{";
+  for (int i = 0; i < 1000; ++i) {
+    body += "\"../escape" + std::to_string(i) + "\": {\"md5\": \"00\", \"zipName\": \"E.7z\"},";
+  }
+  body += "\"ok.pak\": {\"md5\": \"11\", \"zipName\": \"A.7z\"}}";
+  eng::LogCapture cap;
+  FVertifyEntryMap entries;
+  ASSERT_TRUE(ReadVertifyHashList(body, entries));
+  EXPECT_EQ(entries.size(), 1u);
+  EXPECT_EQ(cap.count("VertifyGameJson Skip Unsafe Path: ../escape"), 10u);
+  EXPECT_TRUE(cap.contains("VertifyGameJson Skip Unsafe Path: 990 more"));
+  EXPECT_LE(cap.lines().size(), 12u);
+}
+
 TEST(VertifyHashList, TextThatIsNotAnObjectFails) {
   for (const char* body : {"", "not json", "[1,2]", "\"text\"", "{\"a\": "}) {
     FVertifyEntryMap entries;
