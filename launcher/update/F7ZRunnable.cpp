@@ -58,17 +58,15 @@ F7ZRunnable::~F7ZRunnable() {
 void F7ZRunnable::RemoveInBackground(const FString& path) {
   FinishRemoval();
   try {
-    Removal = std::thread([path] {
-      pthread_setname_np(pthread_self(), "F7ZDelete");
-      eng::files::remove(path);
-    });
+    Removal = std::make_unique<eng::Thread>("F7ZDelete",
+                                            [path](std::stop_token) { eng::files::remove(path); });
   } catch (const std::system_error&) {
     eng::files::remove(path);  // no thread to spare: deleted here
   }
 }
 
 void F7ZRunnable::FinishRemoval() {
-  if (Removal.joinable()) Removal.join();
+  Removal.reset();  // joins
 }
 
 void F7ZRunnable::Stop() {
@@ -124,12 +122,11 @@ bool F7ZRunnable::HashStagedArchives(eng::CiMap<FString>& digests) {
   const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
   const unsigned helpers = unsigned(std::min<std::size_t>(
       {names.size() > 1 ? names.size() : 0, std::size_t(cores), std::size_t(kMaxDigestThreads)}));
-  std::vector<std::thread> pool;
+  std::vector<std::unique_ptr<eng::Thread>> pool;
   for (unsigned i = 0; i < helpers; ++i) {
     std::lock_guard<std::mutex> guard(mutex);  // a new helper counts before it can end
     try {
-      pool.emplace_back([&] {
-        pthread_setname_np(pthread_self(), "F7ZDigest");
+      pool.push_back(std::make_unique<eng::Thread>("F7ZDigest", [&](std::stop_token) {
         while (hashNext()) {
         }
         {
@@ -137,7 +134,7 @@ bool F7ZRunnable::HashStagedArchives(eng::CiMap<FString>& digests) {
           --running;
         }
         finished.notify_all();
-      });
+      }));
       ++running;
     } catch (const std::system_error&) {
       break;  // no more threads now: the ones running (or this thread) do the rest
@@ -165,7 +162,7 @@ bool F7ZRunnable::HashStagedArchives(eng::CiMap<FString>& digests) {
       ++taken;
     }
   }
-  for (std::thread& helper : pool) helper.join();
+  pool.clear();  // joins the helpers
   return !bStopRequested && taken == names.size();
 }
 

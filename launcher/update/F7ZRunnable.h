@@ -100,8 +100,8 @@ class F7ZRunnable {
   FExtractionOutcome Outcome;
 
   std::atomic<bool> bStopRequested{false};
-  std::thread Removal;  // the background deletion, joined by FinishRemoval()
-  int StopFd = -1;      // eventfd, readable once Stop() was called; -1 when none could be made
+  std::unique_ptr<eng::Thread> Removal;  // the background deletion, joined by FinishRemoval()
+  int StopFd = -1;  // eventfd, readable once Stop() was called; -1 when none could be made
 };
 
 // The thread "F7ZThread" that runs one F7ZRunnable. The destructor stops the run and joins.

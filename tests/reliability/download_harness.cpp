@@ -12,10 +12,8 @@
 //
 // Exit status: 0 when every download succeeded, 1 when one failed, 2 on bad arguments, 3 when
 // the service was not idle after 120 s. Single-threaded apart from the HTTP transport thread.
-#include <sys/resource.h>
 
 #include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -25,6 +23,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Strings.h"
 #include "launcher/update/HttpService.h"
+#include "tests/reliability/FileSizeLimit.h"
 
 int main(int argc, char** argv) {
   double fps = 60;
@@ -46,14 +45,7 @@ int main(int argc, char** argv) {
                  "<target folder> <url>...\n");
     return 2;
   }
-  if (sizeLimit >= 0) {
-    std::signal(SIGXFSZ, SIG_IGN);
-    const rlimit limit{static_cast<rlim_t>(sizeLimit), static_cast<rlim_t>(sizeLimit)};
-    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) {
-      std::perror("setrlimit");
-      return 2;
-    }
-  }
+  if (sizeLimit >= 0 && !test::limitFileSize(sizeLimit)) return 2;
   eng::setLogToStderr(false);
 
   const std::string& cdn = positional[0];

@@ -9,9 +9,7 @@
 // child inherits it, and SIGXFSZ is ignored so its writes fail like on a full disk.
 //
 // Exit status: 0 when the run succeeded, 1 when it did not, 2 on bad arguments.
-#include <sys/resource.h>
 
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -20,6 +18,7 @@
 #include "engine/core/Files.h"
 #include "engine/core/Log.h"
 #include "launcher/update/F7ZRunnable.h"
+#include "tests/reliability/FileSizeLimit.h"
 
 namespace {
 
@@ -71,14 +70,7 @@ int main(int argc, char** argv) {
     job.Target.GameVersionList["1"].GameVersionList.put(name, info);
     job.Planned.GameVersionList["1"].GameVersionList.put(name, info);
   }
-  if (sizeLimit >= 0) {
-    std::signal(SIGXFSZ, SIG_IGN);
-    const rlimit limit{static_cast<rlim_t>(sizeLimit), static_cast<rlim_t>(sizeLimit)};
-    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) {
-      std::perror("setrlimit");
-      return 2;
-    }
-  }
+  if (sizeLimit >= 0 && !test::limitFileSize(sizeLimit)) return 2;
   EExtractionResult result = EExtractionResult::Stopped;
   F7ZRunnable runnable(
       job, [](int32_t) {}, [](const FString&, const FString&) {},
