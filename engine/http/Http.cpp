@@ -68,6 +68,7 @@ struct Manager::Impl {
     // The sink's decision for the answer being received; unset until its first body byte.
     bool sinkDecided = false;
     BodySink::Action sinkAction = BodySink::Action::Discard;
+    bool sinkStopped = false;  // the sink refused the answer or a write: libcurl's error misleads
     curl_off_t lastReported = -1;
     curl_off_t lastUploaded = 0;
     // Last time a byte moved (or the transfer started); the stall watchdog reads it.
@@ -214,10 +215,12 @@ struct Manager::Impl {
       case BodySink::Action::Discard:
         return bytes;
       case BodySink::Action::Abort:
-        return 0;  // libcurl ends the transfer with a write error
+        break;
       case BodySink::Action::Write:
-        return t.job.sink->write(data, bytes) ? bytes : 0;
+        if (t.job.sink->write(data, bytes)) return bytes;
+        break;
     }
+    t.sinkStopped = true;  // libcurl ends the transfer with a write error
     return 0;
   }
 
@@ -349,8 +352,13 @@ struct Manager::Impl {
   void onDone(Transfer& t, CURLcode result) {
     const RequestId id = t.job.id;
     if (result != CURLE_OK) {
-      ZL_LOG(LogHttp, Warning, "%s %s failed: %s", t.job.verb, t.job.url,
-             t.error[0] ? t.error : curl_easy_strerror(result));
+      if (t.sinkStopped) {
+        ZL_LOG(LogHttp, Warning, "%s %s stopped: its receiver refused the answer or a write",
+               t.job.verb, t.job.url);
+      } else {
+        ZL_LOG(LogHttp, Warning, "%s %s failed: %s", t.job.verb, t.job.url,
+               t.error[0] ? t.error : curl_easy_strerror(result));
+      }
       finish(id, nullptr);
       return;
     }
