@@ -1,10 +1,10 @@
 #include "content/DefaultContent.h"
 
 #include "content/WBP_MainUI.h"
+#include "engine/ui/GeneralProjectSettings.h"
 #include "engine/ui/ImageDecoder.h"
 #include "engine/ui/Texture2D.h"
 #include "engine/ui/WidgetClass.h"
-#include "launcher/shell/GeneralProjectSettings.h"
 
 namespace content {
 

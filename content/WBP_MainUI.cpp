@@ -5,6 +5,7 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/CanvasPanel.h"
 #include "engine/ui/CheckBox.h"
+#include "engine/ui/GeneralProjectSettings.h"
 #include "engine/ui/HorizontalBox.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/ListView.h"
@@ -14,7 +15,6 @@
 #include "engine/ui/UiHost.h"
 #include "engine/ui/VerticalBox.h"
 #include "engine/ui/WidgetSwitcher.h"
-#include "launcher/shell/GeneralProjectSettings.h"
 
 using namespace eng::ui;
 

@@ -1,10 +1,8 @@
 // A system-wide named lock: at most one holder among all processes of the user.
 //
-// The lock is an exclusive flock() on "<folder>/<name>.lock". The folder is $XDG_RUNTIME_DIR
-// when it is a folder of ours that nobody else may write (mode 0700 or stricter), otherwise
-// "/tmp/zelan-<uid>", created with mode 0700 and checked to be a real folder (no symlink) owned
-// by us and closed to others before use. So the lock file is never in a shared world-writable
-// place where another user could create or hold it first.
+// The lock is an exclusive flock() on "<folder>/<name>.lock". The folder is the user's runtime
+// folder (runtimeFolder() of UserFolders.h: private to the user, never a shared world-writable
+// place), so another user cannot create or hold the lock file first.
 //
 // tryLock() never waits. The lock is held until unlock() or the object's destruction; when the
 // process dies in any way the kernel closes the descriptor and frees the lock. The lock file
@@ -34,9 +32,6 @@ class NamedLock {
 
   // The lock file's path (empty when no safe folder could be had).
   const std::string& path() const { return path_; }
-
-  // The per-user folder for lock files, created when needed; empty when none is safe.
-  static std::string userLockFolder();
 
  private:
   std::string path_;

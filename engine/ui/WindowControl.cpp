@@ -14,6 +14,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/core/Strings.h"
+#include "engine/os/UserFolders.h"
 #include "engine/ui/WindowSystem.h"
 
 namespace eng::ui::windowcontrol {
@@ -26,13 +27,6 @@ int64_t nowMs() {
   timespec ts{};
   clock_gettime(CLOCK_MONOTONIC, &ts);
   return int64_t{ts.tv_sec} * 1000 + ts.tv_nsec / 1000000;
-}
-
-// A folder that only this user can write into.
-bool isPrivateDir(const std::string& dir) {
-  struct stat st {};
-  if (lstat(dir.c_str(), &st) != 0) return false;
-  return S_ISDIR(st.st_mode) && st.st_uid == geteuid() && (st.st_mode & 022) == 0;
 }
 
 bool peerIsSameUser(int fd) {
@@ -100,24 +94,10 @@ Result request(pid_t pid, const std::string& line, int timeoutMs) {
 }
 }  // namespace
 
-std::string runtimeDir() {
-  if (const char* xdg = std::getenv("XDG_RUNTIME_DIR"); xdg && *xdg == '/') {
-    std::string d(xdg);
-    if (isPrivateDir(d)) return d.back() == '/' ? d : d + "/";
-  }
-  std::string d = "/tmp/zl-runtime-" + std::to_string(geteuid());
-  if (mkdir(d.c_str(), 0700) != 0 && errno != EEXIST) return {};
-  if (!isPrivateDir(d)) {
-    ZL_LOG(LogEngine, Warning, "Runtime folder is not private, not used: %s", d);
-    return {};
-  }
-  return d + "/";
-}
-
 std::string socketPath(pid_t pid) {
-  std::string dir = runtimeDir();
+  const std::string dir = eng::os::runtimeFolder();
   if (dir.empty()) return {};
-  return dir + "zl-window-" + std::to_string(pid) + ".sock";
+  return dir + "/zl-window-" + std::to_string(pid) + ".sock";
 }
 
 Result queryWindow(pid_t pid, int timeoutMs) {

@@ -1,8 +1,7 @@
 // WindowControl: lets another process of ours find and show this process's window.
 //
 // Each windowed process serves a Unix stream socket "zl-window-<pid>.sock" in the per-user
-// runtime folder ($XDG_RUNTIME_DIR when it is a private folder of this user, else a 0700 folder
-// "/tmp/zl-runtime-<uid>" that must be a real folder owned by this user). A client connects,
+// runtime folder (eng::os::runtimeFolder(), the folder of the named locks too). A client connects,
 // sends one request line and reads one answer line:
 //   "WINDOW\n"      -> "YES\n" when the process has a top-level window, else "NO\n"
 //   "SHOW <cmd>\n"  -> ShowWindow(first window, cmd); "YES\n" when there was a window
@@ -35,9 +34,6 @@ enum class Result {
 
 inline constexpr int kDefaultTimeoutMs = 1000;
 
-// The per-user runtime folder (with a trailing "/"), created when needed; empty when no safe
-// folder is available.
-std::string runtimeDir();
 std::string socketPath(pid_t pid);
 
 Result queryWindow(pid_t pid, int timeoutMs);

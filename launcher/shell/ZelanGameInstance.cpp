@@ -24,11 +24,9 @@
 #include "launcher/shell/LauncherShellConstants.h"
 #include "launcher/shell/ProcessMonitorRunnable.h"
 #include "launcher/shell/SystemErrorEvent.h"
-#include "launcher/shell/UpdateEngineCalls.h"
 #include "launcher/shell/ZelanLauncherPlayerController.h"
 #include "launcher/shell/ZelanMainWindow.h"
 #include "launcher/update/CommonFunctionLibrary.h"
-#include "launcher/update/Culture.h"
 #include "launcher/update/LauncherDeveloperSettings.h"
 #include "launcher/update/UpdateGameInstanceSubsystem.h"
 
@@ -106,9 +104,6 @@ void UZelanGameInstance::Init() {
     }
     OnGetRemoteGameVersionEvent.addWeak(
         Self, [this](bool bOutofVersion) { OnRemoteGameVersion(bOutofVersion); });
-    eng::ui::Localization::get().OnCultureChanged.addWeak(Self, [] {
-      eng::culture::SetCurrentCultureName(eng::ui::Localization::get().currentCulture());
-    });
   }
 
   // 7. (The store login hand-off has its own start-up step once it is part of the launcher.)
@@ -137,7 +132,6 @@ void UZelanGameInstance::Init() {
     ZL_LOG(LogTemp, Warning, "Current Language: %s", Language);
     Texts.setCurrentLanguage(Language, true);
   }
-  eng::culture::SetCurrentCultureName(Texts.currentCulture());
 
   // 12. The game-process monitor.
   if (!ProcessMonitor) {
@@ -235,17 +229,16 @@ void UZelanGameInstance::RecordGameLocation(const FString& NewLocation,
                                             bool bWriteInstallerRecord) {
   ULauncherDeveloperSettings* Settings = GetDeveloperSettings();
   UUpdateGameInstanceSubsystem* Update = GetUpdateSubsystem();
-  zelan::update::SaveDownloadingGameAssetVersionFile(Update, Settings->GameLocation, NewLocation);
+  if (Update) Update->SaveDownloadingGameAssetVersionFile(Settings->GameLocation, NewLocation);
   Settings->SetGameLocation(NewLocation);
   Settings->saveConfig();
   OnGameLocationChangedEvent.broadcast(NewLocation);
-  zelan::update::CheckGameVersion(Update, false);
+  if (Update) Update->CheckGameVersion(false);
   if (bWriteInstallerRecord) FInstallerRecord::WriteValue("Uninstall", "GamePath", NewLocation);
 }
 
 void UZelanGameInstance::ChangeGameLocatization(const FString& Locatization) {
   eng::ui::Localization::get().setCurrentLanguage(Locatization, true);
-  eng::culture::SetCurrentCultureName(eng::ui::Localization::get().currentCulture());
   SetGameLocalization(join(GetDeveloperSettings()->GameLocation, "Saved", "ZelanCache.json"));
   if (auto MainWindow = FindZelanMainWindow()) MainWindow->UpdateGameLogo();
   OnGameLanguageChangedEvent.broadcast(Locatization);

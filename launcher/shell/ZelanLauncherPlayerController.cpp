@@ -2,15 +2,14 @@
 
 #include "engine/app/App.h"
 #include "engine/core/Log.h"
+#include "engine/ui/GeneralProjectSettings.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/UiHost.h"
 #include "engine/ui/UserWidget.h"
 #include "engine/ui/Viewport.h"
 #include "engine/ui/WidgetClass.h"
-#include "launcher/shell/GeneralProjectSettings.h"
 #include "launcher/shell/LauncherShellConstants.h"
 #include "launcher/shell/SystemErrorEvent.h"
-#include "launcher/shell/UpdateEngineCalls.h"
 #include "launcher/shell/ZelanGameInstance.h"
 #include "launcher/update/UpdateGameInstanceSubsystem.h"
 
@@ -196,9 +195,10 @@ LRESULT AZelanLauncherPlayerController::TrayWindowProc(WindowHandle Window, uint
   } else if (LParam == win::WM_LBUTTONDOWN) {
     Windows->showWindow(Window, win::SW_RESTORE);
     if (Owner) {
-      UUpdateGameInstanceSubsystem* Update = Owner->GetUpdateSubsystem();
-      zelan::update::CheckLauncherVersion(Update, false);
-      zelan::update::CheckGameVersion(Update, false);
+      ZL_LOG(LogTemp, Log, "The launcher version check is not part of this build yet");
+      if (UUpdateGameInstanceSubsystem* Update = Owner->GetUpdateSubsystem()) {
+        Update->CheckGameVersion(false);
+      }
       Owner->SetFixedFrameRate(zelan::kShownFrameRate);
     }
     Windows->setForegroundWindow(Window);

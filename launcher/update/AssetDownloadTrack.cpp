@@ -81,7 +81,7 @@ EAssetCompleteResult OnTrackAssetComplete(FAssetDownloadTrack& track, UHttpServi
     return EAssetCompleteResult::Continue;
   }
 
-  if (code == 2) {
+  if (code == EHttpServiceCode::Cancelled) {
     // Stopped by a pause or by the failure of another archive: no failure of its own.
     ZL_LOG(LogTemp, Error, track.FailureLogFormat, url, code);
     return EAssetCompleteResult::Cancelled;

@@ -5,7 +5,7 @@
 #include "engine/core/Md5.h"
 #include "engine/core/Paths.h"
 #include "engine/os/Shell.h"
-#include "launcher/update/Culture.h"
+#include "engine/ui/Localization.h"
 #include "launcher/update/LauncherDeveloperSettings.h"
 #include "launcher/update/LauncherDownloadSettings.h"
 
@@ -306,7 +306,7 @@ FString UCommonFunctionLibrary::GetInitLanguage() {
 }
 
 FString UCommonFunctionLibrary::GetCurrentLanguage() {
-  const FString name = eng::culture::GetCurrentCultureName();
+  const FString name = eng::ui::Localization::get().currentCulture();
   if (eng::istartsWith(name, "EN")) return "en";
   if (eng::istartsWith(name, "JA")) return "ja";
   if (eng::istartsWith(name, "KO")) return "ko";

@@ -84,7 +84,7 @@ void FHttpDownloadSlot::StartSlot(const FString& InCdn, const FString& InUrl,
 void FHttpDownloadSlot::OnProbeComplete(eng::http::Response* Response, bool bSucceeded) {
   Request = 0;
   if (!bSucceeded || !Response) {
-    FinishSlot(4, {});
+    FinishSlot(EHttpServiceCode::NoProbeResponse, {});
     return;
   }
   if (!IsSuccessCode(Response->code)) {
@@ -103,7 +103,7 @@ void FHttpDownloadSlot::OnProbeComplete(eng::http::Response* Response, bool bSuc
   if (TotalSize > 0 && Existing > TotalSize) {
     // Not this file: start over rather than keep bytes past the remote end.
     if (::truncate(SavePath.c_str(), 0) != 0) {
-      FinishSlot(3, {});
+      FinishSlot(EHttpServiceCode::WriteFailed, {});
       return;
     }
     ChunksDone = 0;
@@ -115,7 +115,7 @@ void FHttpDownloadSlot::OnProbeComplete(eng::http::Response* Response, bool bSuc
 
 void FHttpDownloadSlot::DownloadChunk() {
   if (ChunksDone >= ChunkCount) {
-    FinishSlot(1, {});
+    FinishSlot(EHttpServiceCode::NothingToFetch, {});
     return;
   }
   eng::http::Request Get;
@@ -148,7 +148,7 @@ void FHttpDownloadSlot::OnChunkComplete(eng::http::Response* Response, bool bSuc
   const std::shared_ptr<FHttpChunkSink> Sink = std::move(ChunkSink);
   if (!bChunked) {
     if (!bSucceeded || !Response) {
-      FinishSlot(5, {});
+      FinishSlot(EHttpServiceCode::BadResponse, {});
     } else if (!IsSuccessCode(Response->code)) {
       FinishSlot(Response->code, {});
     } else {
@@ -160,11 +160,11 @@ void FHttpDownloadSlot::OnChunkComplete(eng::http::Response* Response, bool bSuc
   const FHttpChunkSink::EOutcome Outcome =
       Sink ? Sink->GetOutcome() : FHttpChunkSink::EOutcome::NotWritten;
   if (Outcome == FHttpChunkSink::EOutcome::WriteFailed) {
-    FinishSlot(3, {});
+    FinishSlot(EHttpServiceCode::WriteFailed, {});
     return;
   }
   if (Outcome == FHttpChunkSink::EOutcome::Rejected || !bSucceeded || !Response) {
-    FinishSlot(5, {});
+    FinishSlot(EHttpServiceCode::BadResponse, {});
     return;
   }
   const int32_t Code = Response->code;
@@ -173,7 +173,7 @@ void FHttpDownloadSlot::OnChunkComplete(eng::http::Response* Response, bool bSuc
     return;
   }
   if (Outcome != FHttpChunkSink::EOutcome::Written) {
-    FinishSlot(5, {});  // a success answer without the chunk's bytes
+    FinishSlot(EHttpServiceCode::BadResponse, {});  // a success answer without the chunk's bytes
     return;
   }
   ++ChunksDone;
@@ -214,7 +214,7 @@ void FHttpDownloadSlot::FinishSlot(int32_t Code, FHttpContent Body) {
 }
 
 void FHttpDownloadSlot::CancelSlot() {
-  FinishSlot(2, {});
+  FinishSlot(EHttpServiceCode::Cancelled, {});
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -268,7 +268,7 @@ UHttpService::~UHttpService() {
     if (FHttpRequestCallbacks* Found = CallbacksByUrl.find(Url)) {
       FHttpRequestCallbacks Callbacks = std::move(*Found);
       CallbacksByUrl.erase(Url);
-      Callbacks.OnComplete.executeIfBound(Url, false, 2, FHttpContent());
+      Callbacks.OnComplete.executeIfBound(Url, false, EHttpServiceCode::Cancelled, FHttpContent());
     }
   }
   // The slots' reports go nowhere now (their binding to the service is weak).
@@ -332,7 +332,8 @@ void UHttpService::TickService(float /*DeltaSeconds*/) {
       if (FHttpRequestCallbacks* Found = CallbacksByUrl.find(Url)) {
         FHttpRequestCallbacks Callbacks = std::move(*Found);
         CallbacksByUrl.erase(Url);
-        Callbacks.OnComplete.executeIfBound(Url, false, 2, FHttpContent());
+        Callbacks.OnComplete.executeIfBound(Url, false, EHttpServiceCode::Cancelled,
+                                            FHttpContent());
       }
       continue;
     }

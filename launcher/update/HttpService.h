@@ -20,10 +20,7 @@
 // AddRequest, PauseRequest or QueryContentLength: each phase works on lists it took out first.
 //
 // Result codes: 200..206 success (the last HTTP status); another HTTP status: the server's answer
-// to the probe or the GET; 1: nothing to fetch (the server reports size 0); 2: cancelled (paused,
-// or the service went away); 3: writing the file failed; 4: the size probe got no response; 5: a
-// GET got no response, or a chunk that was not exactly the requested range (wrong status, wrong
-// Content-Range, short body), which is never written.
+// to the probe or the GET; below 200 the service's own codes of EHttpServiceCode.
 //
 // Files in chunked mode: a chunk goes straight into the file as it arrives (on the HTTP transport
 // thread, see FHttpChunkSink), with pwrite at its offset, never truncating what follows; missing
@@ -35,11 +32,12 @@
 //
 // Ownership: the service is held by a shared_ptr (Create(), or the process-wide Get()); its slots
 // report to it through weak bindings. The HTTP manager it was created on must outlive it.
-// Destroying it delivers (false, 2) to paused URLs that still have callbacks, cancels the running
-// requests (their results are dropped, as the service is gone), delivers the finished results it
-// holds, and releases the slots.
+// Destroying it delivers (false, Cancelled) to paused URLs that still have callbacks, cancels the
+// running requests (their results are dropped, as the service is gone), delivers the finished
+// results it holds, and releases the slots.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -52,6 +50,17 @@
 #include "engine/http/Http.h"
 
 class FHttpChunkSink;
+
+// The service's own result codes (HTTP statuses pass through as they are).
+namespace EHttpServiceCode {
+inline constexpr int32_t NothingToFetch = 1;   // the server reports size 0
+inline constexpr int32_t Cancelled = 2;        // paused, or the service went away
+inline constexpr int32_t WriteFailed = 3;      // writing the file failed
+inline constexpr int32_t NoProbeResponse = 4;  // the size probe got no response
+// A GET got no response, or a chunk that was not exactly the requested range (wrong status,
+// wrong Content-Range, short body), which is never written.
+inline constexpr int32_t BadResponse = 5;
+}  // namespace EHttpServiceCode
 
 // Raw bytes of a response body (a std::string used as a byte array, so a body moves through the
 // service without being copied; text files parse straight from it).
@@ -91,10 +100,12 @@ class FHttpDownloadSlot : public std::enable_shared_from_this<FHttpDownloadSlot>
   explicit FHttpDownloadSlot(eng::http::Manager& Http) : Http(Http) {}
   ~FHttpDownloadSlot();
 
-  int32_t TimeoutSeconds = 10;   // time-out of every request of the slot
-  int32_t ChunkShift = 23;       // log2 of the chunk size
-  int64_t ChunkMask = 0x7FFFFF;  // chunk size - 1
-  int64_t ChunkSize = 0x800000;  // bytes per ranged request (8 MiB)
+  static constexpr int64_t ChunkSize = int64_t{8} << 20;  // bytes per ranged request (8 MiB)
+  static_assert(std::has_single_bit(static_cast<uint64_t>(ChunkSize)));
+  static constexpr int32_t ChunkShift = std::countr_zero(static_cast<uint64_t>(ChunkSize));
+  static constexpr int64_t ChunkMask = ChunkSize - 1;
+
+  int32_t TimeoutSeconds = 10;  // time-out of every request of the slot
   eng::Delegate<void(const FString& Url, int64_t Received, int64_t Total)> OnSlotProgress;
   eng::Delegate<void(const FString& Url, int32_t Code, FHttpContent Content)> OnSlotFinished;
   eng::http::RequestId Request = 0;           // the request in flight, 0 when none
@@ -110,7 +121,7 @@ class FHttpDownloadSlot : public std::enable_shared_from_this<FHttpDownloadSlot>
 
   void StartSlot(const FString& InCdn, const FString& InUrl, const FString& InSavePath,
                  bool bInChunked);
-  // Ends the running request with code 2.
+  // Ends the running request with EHttpServiceCode::Cancelled.
   void CancelSlot();
 
  private:

@@ -759,7 +759,7 @@ void UUpdateGameInstanceSubsystem::OnGameAssetProgress(const FString& Url, int64
 void UUpdateGameInstanceSubsystem::DownloadGameAsset(const FString& Url, bool bSuccess,
                                                      int32_t Code, const FString& InVersionStr) {
   FAssetDownloadTrack track = GameDownloadTrack();
-  if (!bSuccess && Code != 2) OnSetClickEventsEnabled.broadcast(false);
+  if (!bSuccess && Code != EHttpServiceCode::Cancelled) OnSetClickEventsEnabled.broadcast(false);
   switch (OnTrackAssetComplete(track, *Http(), InVersionStr, Url, bSuccess, Code)) {
     case EAssetCompleteResult::Finished:
       FinishGameDownload();

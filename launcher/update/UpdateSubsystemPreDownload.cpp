@@ -50,7 +50,7 @@ void UUpdateGameInstanceSubsystem::OnRemotePreGameVersionResponse(bool bDownload
     bPreDownloading = false;
     OnPreDownloadAvailableEvent.broadcast(false);
     if (bDownloadMode) {
-      if (DownloadErrorCode == -1 && Code != 2) DownloadErrorCode = Code;
+      if (DownloadErrorCode == -1 && Code != EHttpServiceCode::Cancelled) DownloadErrorCode = Code;
       ReportPreDownloadFailure(reason);
       SwitchCDN();
     }
@@ -66,7 +66,8 @@ void UUpdateGameInstanceSubsystem::OnRemotePreGameVersionResponse(bool bDownload
       ZL_LOG(LogTemp, Error, "%s", reason);
       bPreDownloading = false;
       if (bDownloadMode) {
-        if (DownloadErrorCode == -1 && Code != 2) DownloadErrorCode = Code;
+        if (DownloadErrorCode == -1 && Code != EHttpServiceCode::Cancelled)
+          DownloadErrorCode = Code;
         ReportPreDownloadFailure(reason);
       }
       return;

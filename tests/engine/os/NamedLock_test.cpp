@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 
+#include "engine/os/UserFolders.h"
 #include "tests/support/TempDir.h"
 
 namespace eng::os {
@@ -104,7 +105,7 @@ TEST(NamedLockTest, LockFolderIsPrivateToTheUser) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.runtimeDir);
     ScopedEnv env("XDG_RUNTIME_DIR", c.runtimeDir);
-    EXPECT_EQ(NamedLock::userLockFolder(), c.expected);
+    EXPECT_EQ(runtimeFolder(), c.expected);
   }
   struct stat st {};
   ASSERT_EQ(::lstat(fallback.c_str(), &st), 0);

@@ -10,6 +10,7 @@
 
 #include <chrono>
 
+#include "engine/os/UserFolders.h"
 #include "engine/ui/FakeWindowSystem.h"
 
 namespace eng::ui {
@@ -133,14 +134,14 @@ TEST(WindowControl, AHungFirstProcessCannotHangTheSecond) {
 }
 
 TEST(WindowControl, TheRuntimeFolderIsPrivateToTheUser) {
-  std::string dir = windowcontrol::runtimeDir();
+  const std::string dir = eng::os::runtimeFolder();
   ASSERT_FALSE(dir.empty());
   struct stat st {};
   ASSERT_EQ(lstat(dir.c_str(), &st), 0);
   EXPECT_TRUE(S_ISDIR(st.st_mode));
   EXPECT_EQ(st.st_uid, geteuid());
   EXPECT_EQ(st.st_mode & 022, 0u);
-  EXPECT_EQ(windowcontrol::socketPath(123), dir + "zl-window-123.sock");
+  EXPECT_EQ(windowcontrol::socketPath(123), dir + "/zl-window-123.sock");
 }
 
 }  // namespace

@@ -33,7 +33,6 @@
 #include "engine/ui/UserWidget.h"
 #include "engine/ui/WidgetClass.h"
 #include "launcher/shell/ZelanMainWindow.h"
-#include "launcher/update/Culture.h"
 #include "tests/support/TempDir.h"
 
 namespace shelltest {
@@ -71,13 +70,11 @@ class ShellTestRoot {
     eng::paths::setRootOverride(dir_.path());
     eng::resetAllSettingsDefaults();
     eng::ui::Localization::get().reset();
-    eng::culture::SetCurrentCultureName("en");
   }
   ~ShellTestRoot() {
     eng::paths::setRootOverride("");
     eng::resetAllSettingsDefaults();
     eng::ui::Localization::get().reset();
-    eng::culture::SetCurrentCultureName("en");
   }
   ShellTestRoot(const ShellTestRoot&) = delete;
   ShellTestRoot& operator=(const ShellTestRoot&) = delete;

@@ -20,7 +20,7 @@
 #include "engine/ui/FakeDesktopPlatform.h"
 #include "engine/ui/Localization.h"
 #include "launcher/shell/InstallerRecord.h"
-#include "launcher/update/Culture.h"
+#include "launcher/update/CommonFunctionLibrary.h"
 #include "launcher/update/LauncherDeveloperSettings.h"
 #include "tests/launcher/shell/ShellTestSupport.h"
 
@@ -98,7 +98,7 @@ TEST_F(GameInstanceTest, InitTakesTheLockStartsTheMonitorSetsTheWindowAndTheStar
   EXPECT_NE(video.find("ResolutionSizeY=642"), std::string::npos) << video;
   EXPECT_EQ(eng::ui::Localization::get().savedLanguage(), "ja");
   EXPECT_EQ(eng::ui::Localization::get().currentCulture(), "ja");
-  EXPECT_EQ(eng::culture::GetCurrentCultureName(), "ja");
+  EXPECT_EQ(UCommonFunctionLibrary::GetCurrentLanguage(), "ja");
 
   gi->shutdown();
   EXPECT_FALSE(gi->HoldsSingleInstanceLock());
@@ -114,7 +114,7 @@ TEST_F(GameInstanceTest, ASavedLanguageIsKept) {
   gi->init();
   EXPECT_EQ(eng::ui::Localization::get().savedLanguage(), "fr");
   EXPECT_EQ(eng::ui::Localization::get().currentCulture(), "fr");
-  EXPECT_EQ(eng::culture::GetCurrentCultureName(), "fr");
+  EXPECT_EQ(UCommonFunctionLibrary::GetCurrentLanguage(), "fr");
 }
 
 // The game folder at start-up: empty, relative below "..", or absolute; with and without the
@@ -269,7 +269,7 @@ TEST_F(GameInstanceTest, ChangeGameLocatizationSwitchesSavesAndTellsEveryone) {
 
   EXPECT_EQ(eng::ui::Localization::get().currentCulture(), "ko");
   EXPECT_EQ(eng::ui::Localization::get().savedLanguage(), "ko");
-  EXPECT_EQ(eng::culture::GetCurrentCultureName(), "ko");
+  EXPECT_EQ(UCommonFunctionLibrary::GetCurrentLanguage(), "ko");
   EXPECT_EQ(gi->localizationPaths,
             std::vector<std::string>{root.path("Marl Game/Saved/ZelanCache.json")});
   EXPECT_EQ(shelltest::TestMainWindow::logoUpdates(), 1);

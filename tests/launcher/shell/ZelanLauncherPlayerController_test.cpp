@@ -7,8 +7,8 @@
 
 #include "content/DefaultContent.h"
 #include "engine/app/App.h"
+#include "engine/ui/GeneralProjectSettings.h"
 #include "engine/ui/Viewport.h"
-#include "launcher/shell/GeneralProjectSettings.h"
 #include "launcher/shell/SystemErrorEvent.h"
 #include "launcher/shell/ZelanGameInstance.h"
 #include "launcher/shell/ZelanLauncherGameModeBase.h"

@@ -2,7 +2,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/os/Shell.h"
-#include "launcher/update/Culture.h"
+#include "engine/ui/Localization.h"
 #include "launcher/update/LauncherDeveloperSettings.h"
 #include "launcher/update/LauncherDownloadSettings.h"
 #include "tests/launcher/update/TempLauncherRoot.h"
@@ -303,7 +303,7 @@ TEST(CommonFunctionLibrary, CurrentLanguageKnowsFewerPrefixesThanInitLanguage) {
       {"jp", "en"},         {"kr", "en"},         {"de", "en"},      {"", "en"},
   };
   for (const auto& [culture, code] : cases) {
-    eng::culture::SetCurrentCultureName(culture);
+    eng::ui::Localization::get().setCurrentLanguage(culture, false);
     EXPECT_EQ(L::GetCurrentLanguage(), code) << culture;
   }
 }
@@ -320,7 +320,7 @@ TEST(CommonFunctionLibrary, OfficialUrlFillsTheLanguageAndSendsFrenchToTheEnglis
       {"fr-FR", "https://site.test/en/#/home"},
   };
   for (const auto& [culture, url] : cases) {
-    eng::culture::SetCurrentCultureName(culture);
+    eng::ui::Localization::get().setCurrentLanguage(culture, false);
     EXPECT_EQ(L::GetOfficalUrl(), url) << culture;
   }
 }

@@ -6,8 +6,8 @@
 
 #include "engine/core/Config.h"
 #include "engine/core/Paths.h"
+#include "engine/ui/Localization.h"
 #include "launcher/update/CommonFunctionLibrary.h"
-#include "launcher/update/Culture.h"
 #include "tests/support/TempDir.h"
 
 #include <string>
@@ -19,11 +19,11 @@ class TempLauncherRoot {
     eng::paths::setRootOverride(dir_.path());
     eng::resetAllSettingsDefaults();
     UCommonFunctionLibrary::SetExamineMode(false);
-    eng::culture::SetCurrentCultureName("en");
+    eng::ui::Localization::get().setCurrentLanguage("en", false);
   }
   ~TempLauncherRoot() {
     UCommonFunctionLibrary::SetExamineMode(false);
-    eng::culture::SetCurrentCultureName("en");
+    eng::ui::Localization::get().setCurrentLanguage("en", false);
     eng::paths::setRootOverride("");
     eng::resetAllSettingsDefaults();
   }

@@ -1,4 +1,4 @@
-#include "launcher/shell/GeneralProjectSettings.h"
+#include "engine/ui/GeneralProjectSettings.h"
 
 FGeneralProjectSettings& GetGeneralProjectSettings() {
   static FGeneralProjectSettings Settings;
