@@ -8,8 +8,8 @@
 // are written with pwrite at the chunk's offset, never truncating what follows. A chunk that does
 // not arrive whole (dropped connection, short or long body, write failure, cancel) is cut off
 // again when the transfer ends: the file gets back the length it had (at least the chunk's
-// start), and a file this chunk created is removed. So the file only ever holds whole chunks, and a later request resumes
-// after the last of them.
+// start), and a file this chunk created is removed. So the file only ever holds whole chunks, and a
+// later request resumes after the last of them.
 //
 // Threads: Begin, Write and End run on the HTTP transport thread. GetOutcome() is read by the slot
 // on the main thread once the request's completion was delivered (the manager runs End() before it

@@ -46,7 +46,6 @@
 #include <vector>
 
 class FVertifyGameRunnable;  // a verification worker
-class UUI_UpdateTips;        // the launcher update prompt (UI layer)
 
 class ILauncherGameInstanceEvents;
 
@@ -68,6 +67,10 @@ class UUpdateGameInstanceSubsystem : public eng::GameInstanceSubsystem,
   void Initialize();
   void Tick(float DeltaSeconds);
 
+  // Each group below is defined in its own file (see UpdateGameInstanceSubsystem.cpp).
+
+  // --- Local version records (UpdateSubsystemRecords.cpp). ---
+
   // Reads the installed record (reset first, so a game folder without one leaves it empty),
   // turns a finished pre-download record into the unfinished-download record, and reads that.
   // Always true.
@@ -82,7 +85,7 @@ class UUpdateGameInstanceSubsystem : public eng::GameInstanceSubsystem,
   // folder when needed. Logs the outcome.
   static bool CopyFileToFolder(const FString& FilePath, const FString& Folder);
 
-  // --- Start-up, versions and the periodic check. ---
+  // --- Start-up, versions and the periodic check (UpdateGameInstanceSubsystem.cpp). ---
 
   // CurrentGameVersion with its first two parts exchanged ("1.2.3.4" -> "2.1.3.4"); a text of
   // fewer than four parts is returned as it is.
@@ -95,7 +98,8 @@ class UUpdateGameInstanceSubsystem : public eng::GameInstanceSubsystem,
   // The body of the looping timer of CheckUpdateIntervalTime seconds.
   void PeriodicUpdateCheck();
 
-  // --- CDN choice. A choice without any candidate keeps the current base. ---
+  // --- CDN choice (UpdateSubsystemCdn.cpp). A choice without any candidate keeps the current
+  // base. ---
 
   // The weighted start-up choice of LauncherDownloadCDN and GameDownloadCDN.
   void GetDefaultCDNUrl();
@@ -113,7 +117,8 @@ class UUpdateGameInstanceSubsystem : public eng::GameInstanceSubsystem,
   virtual void GetInternalGameCDNData();
   virtual void GetExamineCDNData(bool bIsGlobalPak);
 
-  // --- Game version check: examine file, version list, package version, base-version record. ---
+  // --- Game version check (UpdateSubsystemVersionCheck.cpp): examine file, version list,
+  // package version, base-version record. ---
 
   // Starts the chain unless a check, download or extraction runs. Download mode goes on into
   // DownloadGameAssets; check mode answers with OnGetRemoteGameVersionEvent.
@@ -126,7 +131,7 @@ class UUpdateGameInstanceSubsystem : public eng::GameInstanceSubsystem,
                                                 bool bAgainstDownloading, bool bCountTotal,
                                                 bool bPreDownload);
 
-  // --- Game download. ---
+  // --- Game download (UpdateSubsystemDownload.cpp). ---
 
   void DownloadGameAssets(const FString& InVersionStr);
   void RequestGameAsset(const FString& Name, const FString& InVersionStr);
@@ -139,7 +144,7 @@ class UUpdateGameInstanceSubsystem : public eng::GameInstanceSubsystem,
   void ReportGameDownloadFailure(const FString& FailReason);
   FString GetGameDownloadEndEventName() const;
 
-  // --- Extraction and installation. ---
+  // --- Extraction and installation (UpdateSubsystemInstall.cpp). ---
 
   // Starts "F7ZThread" again (the retry of a failed extraction).
   void StartUnZipThread();
@@ -163,7 +168,7 @@ class UUpdateGameInstanceSubsystem : public eng::GameInstanceSubsystem,
   // Tests: forgets the process-wide examine state (the examine file was not asked for yet).
   static void ResetProcessStateForTesting();
 
-  // --- Verification and repair. ---
+  // --- Verification and repair (UpdateSubsystemVertify.cpp). ---
 
   // Starts a verification of the installed game against the remote hash list "Hash.json";
   // ignored while a verification worker runs.
@@ -176,7 +181,7 @@ class UUpdateGameInstanceSubsystem : public eng::GameInstanceSubsystem,
   // End of a worker that examined every entry (worker thread, under SubsystemLock).
   void ReportVertifyResult(bool bAllGood, const std::vector<FString>& FailedNames) override;
 
-  // --- Pre-download of the next game version. ---
+  // --- Pre-download of the next game version (UpdateSubsystemPreDownload.cpp). ---
 
   // Starts (or resumes) the pre-download: the start event, then the switch in download mode.
   void StartPreDownloadGame();
@@ -192,7 +197,7 @@ class UUpdateGameInstanceSubsystem : public eng::GameInstanceSubsystem,
   // Sends the failure end event "game_predownload_end".
   void ReportPreDownloadFailure(const FString& FailReason);
 
-  // --- Update logs. ---
+  // --- Update logs (UpdateSubsystemUpdateLogs.cpp). ---
 
   void RequestAllUpdateContent();
   // Replaces AllUpdateContents with the logs of Body; keeps it when Body is unreadable.
@@ -211,17 +216,14 @@ class UUpdateGameInstanceSubsystem : public eng::GameInstanceSubsystem,
   FGameAssetVersionPatchKeyList LocalPreGameAssetVersionInfoList;
   FGameAssetVersionPatchKeyList DownloadingPreGameAssetVersionInfoList;
   FGameAssetVersionPatchKeyList DownloadedPreGameAssetVersionInfoList;
-  // Creates the launcher update prompt; set by the UI layer, empty until then.
-  std::function<std::shared_ptr<UUI_UpdateTips>()> UpdateWidgetClass;
-  std::shared_ptr<UUI_UpdateTips> UpdateWidget;  // the prompt on screen, when shown
-  int64_t GameCurrentSize = 0;                   // ro: bytes received so far
-  int64_t LastGameCurrentSize = 0;               // ro: previous progress sample
-  int64_t GameTotalSize = 0;                     // ro: bytes the download needs
-  int64_t GameDownloadedSize = 0;                // ro: bytes of archives already complete
-  bool bDownloadSuccess = false;                 // ro: every archive is in
-  bool bUnZipSuccess = false;                    // ro: the extraction succeeded
-  eng::CiMap<int64_t> GameAssetSizeMap;          // received bytes per request path
-  eng::CiMap<int64_t> GameTotalAssetSizeMap;     // total bytes per request path
+  int64_t GameCurrentSize = 0;                // ro: bytes received so far
+  int64_t LastGameCurrentSize = 0;            // ro: previous progress sample
+  int64_t GameTotalSize = 0;                  // ro: bytes the download needs
+  int64_t GameDownloadedSize = 0;             // ro: bytes of archives already complete
+  bool bDownloadSuccess = false;              // ro: every archive is in
+  bool bUnZipSuccess = false;                 // ro: the extraction succeeded
+  eng::CiMap<int64_t> GameAssetSizeMap;       // received bytes per request path
+  eng::CiMap<int64_t> GameTotalAssetSizeMap;  // total bytes per request path
   eng::CiMap<int64_t> PreGameAssetSizeMap;
   eng::CiMap<int64_t> PreGameTotalAssetSizeMap;
   int64_t PreGameCurrentSize = 0;      // ro
@@ -245,14 +247,12 @@ class UUpdateGameInstanceSubsystem : public eng::GameInstanceSubsystem,
   std::vector<FString> CDNSwitchList;  // CDN bases still to try when switching
   FStringSet ExamineCDNCandidates;     // examine CDN bases not yet tried
   bool bGameUpdate = false;            // the game was installed when the download started
-  bool bLauncherChecking = false;      // a launcher version check runs
   bool bGameOutOfVersion = false;      // the last check-mode game check found the game old
   bool bGameChecking = false;          // a game check, download or extraction runs
   bool bPreDownloading = false;        // a pre-download check or pre-download runs
   // Guards the verification counters, FailedVertifyZipNames and bVertifyReportPending.
   // Recursive: a holder may call helpers that take it again.
   std::recursive_mutex SubsystemLock;
-  FVersionList LauncherVersionList;    // the launcher's remote version list
   FVersionList RemoteGameVersionList;  // the game's remote version list
   FVersionInfo NewGameVersionInfo;     // the game version chosen from RemoteGameVersionList
 
@@ -286,12 +286,6 @@ class UUpdateGameInstanceSubsystem : public eng::GameInstanceSubsystem,
   int32_t PreGameAssetPlannedCount = 0;
   int32_t PreGameAssetFinishedCount = 0;
 
-  // Launcher update size.
-  eng::CiMap<FPakFileInfo> LauncherUpdatePakFiles;  // join(patch version, pak name) -> pak
-  int32_t LauncherPakListAnswers = 0;
-  bool bLauncherFullPackage = false;
-  int64_t LauncherUpdateSize = 0;
-
  private:
   void OnNetSpeedTestFileResponse(const FString& Url, bool bSuccess, int32_t Code, int32_t Index,
                                   std::vector<FString> Bases, int32_t Retry, eng::DateTime Start,
@@ -307,6 +301,8 @@ class UUpdateGameInstanceSubsystem : public eng::GameInstanceSubsystem,
   void DownloadGameAsset(const FString& Url, bool bSuccess, int32_t Code,
                          const FString& InVersionStr);
   void OnGameAssetProgress(const FString& Url, int64_t Received, int64_t Total);
+  // The shared download track on the game download's members (UpdateSubsystemDownload.cpp).
+  FAssetDownloadTrack GameDownloadTrack();
   // A failure of the check chain in download mode: the failed event and the end event.
   void FailCheckChain(bool bDownloadMode, int32_t Code, const FString& Reason, bool bSwitchCdn);
   void StartExtraction();
@@ -325,13 +321,14 @@ class UUpdateGameInstanceSubsystem : public eng::GameInstanceSubsystem,
   void ClosePreDownload();
   void PreDownloadGameAsset(const FString& InVersionStr, const FString& Url, bool bSuccess,
                             int32_t Code);
-  FAssetDownloadTrack GameDownloadTrack();
   FAssetDownloadTrack PreGameDownloadTrack();
   FPreDownloadEventInfo PreDownloadEventInfo() const;
   // Update logs (UpdateSubsystemUpdateLogs.cpp).
   void OnAllUpdateContentResponse(bool bSuccess, const FHttpContent& Content);
-  FHttpServiceProgressDelegate Progress(std::function<void(const FString&, int64_t, int64_t)> Fn);
-  FHttpServiceCompleteDelegate Complete(
+  // HTTP callbacks bound weakly to the subsystem: dropped once it went away.
+  FHttpServiceProgressDelegate BindWeakProgress(
+      std::function<void(const FString&, int64_t, int64_t)> Fn);
+  FHttpServiceCompleteDelegate BindWeakComplete(
       std::function<void(const FString&, bool, int32_t, const FHttpContent&)> Fn);
 
   std::shared_ptr<UHttpService> HttpOverride;

@@ -9,6 +9,7 @@
 #include "launcher/update/CommonFunctionLibrary.h"
 #include "launcher/update/GameAssetDiff.h"
 #include "launcher/update/GameDownloadEvent.h"
+#include "launcher/update/GameVersionText.h"
 #include "launcher/update/HttpService.h"
 #include "launcher/update/LauncherDeveloperSettings.h"
 #include "launcher/update/PreDownloadEvent.h"
@@ -16,29 +17,18 @@
 #include "launcher/update/PreDownloadSwitch.h"
 #include "launcher/update/SafeFileName.h"
 
-namespace {
-
-// "1.2.3.4" -> "2.1.3": the second, first and third dot-separated parts (empty parts dropped);
-// a text of fewer than three parts is returned as it is.
-FString SecondFirstThird(const FString& version) {
-  const std::vector<std::string> parts = eng::split(version, ".", false);
-  if (parts.size() < 3) return version;
-  return parts[1] + "." + parts[0] + "." + parts[2];
-}
-
-}  // namespace
-
 void UUpdateGameInstanceSubsystem::GetRemotePreGameVersion(bool bDownloadMode) {
   const FString cdn = UCommonFunctionLibrary::GetCDNUrl();
   const FString url = UCommonFunctionLibrary::GetRemotePreDownloadVersionFileUrl();
   ZL_LOG(LogTemp, Log, "GetRemotePreGameVersion %s", cdn + url);
   ZL_LOG(LogTemp, Log, "RequestUrl: Cdn: %s Url: %s SavePath: %s", cdn, url, "");
-  Http()->AddRequest(cdn, url, "",
-                     Complete([this, bDownloadMode](const FString&, bool bSuccess, int32_t Code,
-                                                    const FHttpContent& Content) {
-                       OnRemotePreGameVersionResponse(bDownloadMode, bSuccess, Code, Content);
-                     }),
-                     FHttpServiceProgressDelegate{}, 0, false);
+  Http()->AddRequest(
+      cdn, url, "",
+      BindWeakComplete([this, bDownloadMode](const FString&, bool bSuccess, int32_t Code,
+                                             const FHttpContent& Content) {
+        OnRemotePreGameVersionResponse(bDownloadMode, bSuccess, Code, Content);
+      }),
+      FHttpServiceProgressDelegate{}, 0, false);
 }
 
 void UUpdateGameInstanceSubsystem::OnRemotePreGameVersionResponse(bool bDownloadMode, bool bSuccess,
@@ -101,12 +91,12 @@ void UUpdateGameInstanceSubsystem::RealCheckRemotePreGameVersionNew(const FStrin
   const FString savePath = UCommonFunctionLibrary::GetTempPreGameVersionFilePath();
   ZL_LOG(LogTemp, Log, "RealCheckRemotePreGameVersionNew %s", cdn + url);
   ZL_LOG(LogTemp, Log, "RequestUrl: Cdn: %s Url: %s SavePath: %s", cdn, url, savePath);
-  Http()->AddRequest(
-      cdn, url, savePath,
-      Complete([this](const FString&, bool bSuccess, int32_t Code, const FHttpContent& Content) {
-        OnRemotePreGameBaseVersionResponse(bSuccess, Code, Content);
-      }),
-      FHttpServiceProgressDelegate{}, 0, false);
+  Http()->AddRequest(cdn, url, savePath,
+                     BindWeakComplete([this](const FString&, bool bSuccess, int32_t Code,
+                                             const FHttpContent& Content) {
+                       OnRemotePreGameBaseVersionResponse(bSuccess, Code, Content);
+                     }),
+                     FHttpServiceProgressDelegate{}, 0, false);
 }
 
 void UUpdateGameInstanceSubsystem::OnRemotePreGameBaseVersionResponse(bool bSuccess, int32_t Code,
@@ -167,7 +157,7 @@ void UUpdateGameInstanceSubsystem::StartPreDownloadGame() {
   FGameDownloadEventInfo info;
   info.PackageId = GetNewGameVersion();
   info.PackageSize = PreGameTotalSize;
-  info.GameVersion = SecondFirstThird(settings->GameVersion);
+  info.GameVersion = SwapFirstTwoVersionParts(settings->GameVersion, 3);
   info.Language = UCommonFunctionLibrary::GetCurrentLanguage();
   UploadTrackLog(kPreDownloadStartEventName,
                  MakeGameDownloadStartProperties(info, UCommonFunctionLibrary::IsGameExisted()));
@@ -269,11 +259,11 @@ void UUpdateGameInstanceSubsystem::RequestPreGameAsset(const FString& Name,
                                                        const FString& InVersionStr) {
   FAssetDownloadTrack track = PreGameDownloadTrack();
   RequestTrackAsset(track, *Http(), Name, InVersionStr,
-                    Complete([this, InVersionStr](const FString& Url, bool bSuccess, int32_t Code,
-                                                  const FHttpContent&) {
+                    BindWeakComplete([this, InVersionStr](const FString& Url, bool bSuccess,
+                                                          int32_t Code, const FHttpContent&) {
                       PreDownloadGameAsset(InVersionStr, Url, bSuccess, Code);
                     }),
-                    Progress([this](const FString& Url, int64_t Received, int64_t Total) {
+                    BindWeakProgress([this](const FString& Url, int64_t Received, int64_t Total) {
                       FAssetDownloadTrack progressTrack = PreGameDownloadTrack();
                       OnTrackAssetProgress(progressTrack, Url, Received, Total);
                     }));
@@ -300,29 +290,4 @@ void UUpdateGameInstanceSubsystem::PreDownloadGameAsset(const FString& InVersion
 void UUpdateGameInstanceSubsystem::PausePreDownloadGame() {
   FAssetDownloadTrack track = PreGameDownloadTrack();
   PauseTrackDownload(track, *Http());
-}
-
-FHttpServiceProgressDelegate UUpdateGameInstanceSubsystem::Progress(
-    std::function<void(const FString&, int64_t, int64_t)> Fn) {
-  FHttpServiceProgressDelegate d;
-  if (AliveToken) d.bindWeak(AliveToken, std::move(Fn));
-  return d;
-}
-
-FAssetDownloadTrack UUpdateGameInstanceSubsystem::GameDownloadTrack() {
-  return FAssetDownloadTrack{GameCurrentSize,
-                             LastGameCurrentSize,
-                             GameDownloadedSize,
-                             GameAssetSizeMap,
-                             GameTotalAssetSizeMap,
-                             GameAssetQueue,
-                             GameAssetPlannedCount,
-                             GameAssetFinishedCount,
-                             DownloadingGameVersion,
-                             bGameChecking,
-                             DownloadErrorCode,
-                             UCommonFunctionLibrary::GetTempGameFilePath(false),
-                             "DownloadGameAsset Success %d/%d",
-                             "DownloadGame %s Failed Error Code: %d",
-                             false};
 }

@@ -17,7 +17,7 @@ void UUpdateGameInstanceSubsystem::RequestAllUpdateContent() {
   ZL_LOG(LogTemp, Log, "RequestUrl: Cdn: %s Url: %s SavePath: %s", cdn, url, savePath);
   Http()->AddRequest(
       cdn, url, savePath,
-      Complete([this](const FString&, bool bSuccess, int32_t, const FHttpContent& Content) {
+      BindWeakComplete([this](const FString&, bool bSuccess, int32_t, const FHttpContent& Content) {
         OnAllUpdateContentResponse(bSuccess, Content);
       }),
       FHttpServiceProgressDelegate{}, 0, false);

@@ -65,8 +65,8 @@ void UUpdateGameInstanceSubsystem::VertifyGame() {
       "%lld", static_cast<long long>(HighestInstalledGameVersion(LocalGameAssetVersionInfoList))));
   ZL_LOG(LogTemp, Log, "RequestUrl: Cdn: %s Url: %s SavePath: %s", cdn, url, "");
   Http()->AddRequest(cdn, url, "",
-                     Complete([this](const FString& Url, bool bSuccess, int32_t Code,
-                                     const FHttpContent& Content) {
+                     BindWeakComplete([this](const FString& Url, bool bSuccess, int32_t Code,
+                                             const FHttpContent& Content) {
                        VertifyGameJson(Url, bSuccess, Code, Content);
                      }),
                      FHttpServiceProgressDelegate{}, 0, false);
