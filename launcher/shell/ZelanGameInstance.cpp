@@ -58,96 +58,107 @@ UZelanGameInstance::~UZelanGameInstance() {
 }
 
 void UZelanGameInstance::Init() {
-  // 1. The engine's own initialisation: every subsystem, in the order they were added.
+  // The engine's own initialisation: every subsystem, in the order they were added.
   eng::GameInstance::init();
-
-  // 2.
   SetFixedFrameRate(zelan::kShownFrameRate);
+  UseDefaultGameFolderForThisRun();
+  ClaimSingleInstance();
+  EndWhileSelfUpdaterRuns();
+  BindWindowAndUpdateEvents();
+  BindSystemError();
+  ApplyWindowedSize();
+  PickStartupLanguage();
+  StartProcessMonitor();
+  RepairRelativeGameFolder();
+}
 
-  // 3. A default game folder for this run only.
+void UZelanGameInstance::UseDefaultGameFolderForThisRun() {
   ULauncherDeveloperSettings* Settings = GetDeveloperSettings();
   if (Settings->GameLocation.empty()) {
     Settings->SetGameLocation(join(eng::paths::convertRelativeToFull(eng::paths::projectDir()),
                                    zelan::kDefaultGameFolderName));
   }
+}
 
-  // 4. Single instance.
+void UZelanGameInstance::ClaimSingleInstance() {
   SingleInstanceLock = std::make_unique<eng::os::NamedLock>(zelan::kSingleInstanceLockName);
-  const bool bLockHeld = SingleInstanceLock->tryLock();
+  if (SingleInstanceLock->tryLock()) return;
+  ZL_LOG(LogTemp, Log, "Another launcher is running: its window is shown and this one ends");
+  BringRunningLauncherBack();
+  ForceExit();
+}
 
-  // 5. Another launcher runs: bring its window back and end at once.
-  if (!bLockHeld) {
-    ZL_LOG(LogTemp, Log, "Another launcher is running: its window is shown and this one ends");
-    BringRunningLauncherBack();
-    ForceExit();
-  }
-
-  // 6. A running self-updater ends the launcher unless it restarted it.
+void UZelanGameInstance::EndWhileSelfUpdaterRuns() {
+  // Unless the self-updater restarted the launcher itself.
   if (!eng::parseParam(eng::CommandLine::get(), "ForceOpen") &&
       AnyProcessNamed(zelan::kListenerProcessNames)) {
     ZL_LOG(LogTemp, Log, "The self-updater is running: the launcher ends");
     ForceExit();
   }
+}
 
-  auto Self = std::static_pointer_cast<UZelanGameInstance>(weak_from_this().lock());
-  if (Self) {
-    if (eng::ui::WindowSystem* Windows = eng::ui::WindowSystem::get()) {
-      Windows->OnShownByOtherProcess.addWeak(Self,
-                                             [this](eng::ui::WindowHandle Window, int Command) {
-                                               OnWindowShownByOtherProcess(Window, Command);
-                                             });
-      // Without a tray the hidden window is only minimised, and the desktop (taskbar, window
-      // manager) can restore it without us: it then runs at the shown frame rate again too.
-      Windows->OnRestoredByUser.addWeak(Self, [this](eng::ui::WindowHandle Window) {
-        if (Window == GetGameWindow()) SetFixedFrameRate(zelan::kShownFrameRate);
-      });
-    }
-    OnGetRemoteGameVersionEvent.addWeak(
-        Self, [this](bool bOutofVersion) { OnRemoteGameVersion(bOutofVersion); });
+void UZelanGameInstance::BindWindowAndUpdateEvents() {
+  auto Self = SharedSelf();
+  if (!Self) return;
+  if (eng::ui::WindowSystem* Windows = eng::ui::WindowSystem::get()) {
+    Windows->OnShownByOtherProcess.addWeak(Self, [this](eng::ui::WindowHandle Window, int Command) {
+      OnWindowShownByOtherProcess(Window, Command);
+    });
+    // Without a tray the hidden window is only minimised, and the desktop (taskbar, window
+    // manager) can restore it without us: it then runs at the shown frame rate again too.
+    Windows->OnRestoredByUser.addWeak(Self, [this](eng::ui::WindowHandle Window) {
+      if (Window == GetGameWindow()) SetFixedFrameRate(zelan::kShownFrameRate);
+    });
   }
+  OnGetRemoteGameVersionEvent.addWeak(
+      Self, [this](bool bOutofVersion) { OnRemoteGameVersion(bOutofVersion); });
+}
 
-  // 7. (The store login hand-off has its own start-up step once it is part of the launcher.)
-
-  // 8.
-  if (Self) {
+void UZelanGameInstance::BindSystemError() {
+  if (auto Self = SharedSelf()) {
     SystemErrorHandle = zelan::OnSystemError().addWeak(Self, [this] { HandleSystemError(); });
   }
+}
 
-  // 9. (The analytics set-up has its own start-up step once it is part of the launcher.)
+void UZelanGameInstance::ApplyWindowedSize() {
+  // Windowed at the launcher's fixed size.
+  eng::ui::GameUserSettings& UserSettings = eng::ui::GameUserSettings::get();
+  UserSettings.setFullscreenMode(eng::ui::WindowMode::Windowed);
+  UserSettings.setScreenResolution(1344, 642);
+  UserSettings.applySettings(true);
+  UserSettings.confirmVideoMode();
+  UserSettings.saveSettings();
+}
 
-  // 10. Windowed at the launcher's fixed size.
-  {
-    eng::ui::GameUserSettings& UserSettings = eng::ui::GameUserSettings::get();
-    UserSettings.setFullscreenMode(eng::ui::WindowMode::Windowed);
-    UserSettings.setScreenResolution(1344, 642);
-    UserSettings.applySettings(true);
-    UserSettings.confirmVideoMode();
-    UserSettings.saveSettings();
-  }
-
-  // 11. The start-up language when the user settings name none.
+void UZelanGameInstance::PickStartupLanguage() {
+  // Only when the user settings name none.
   eng::ui::Localization& Texts = eng::ui::Localization::get();
   if (Texts.savedLanguage().empty()) {
     const FString Language = UCommonFunctionLibrary::GetInitLanguage();
     ZL_LOG(LogTemp, Warning, "Current Language: %s", Language);
     Texts.setCurrentLanguage(Language, true);
   }
+}
 
-  // 12. The game-process monitor.
-  if (!ProcessMonitor) {
-    ProcessMonitor = std::make_shared<FProcessMonitorRunnable>(
-        std::static_pointer_cast<UZelanGameInstance>(weak_from_this().lock()));
-    ProcessMonitor->StartThread();
-  }
+void UZelanGameInstance::StartProcessMonitor() {
+  if (ProcessMonitor) return;
+  ProcessMonitor = std::make_shared<FProcessMonitorRunnable>(SharedSelf());
+  ProcessMonitor->StartThread();
+}
 
-  // 13. A relative game folder is repaired below the launcher root.
-  if (eng::istartsWith(Settings->GameLocation, "..")) {
-    const FString Repaired =
-        join(UCommonFunctionLibrary::GetLauncherDir(), zelan::kDefaultGameFolderName);
-    Settings->SetGameLocation(Repaired);
-    Settings->saveConfig();
-    FInstallerRecord::WriteValue("Uninstall", "GamePath", Repaired);
-  }
+void UZelanGameInstance::RepairRelativeGameFolder() {
+  // A relative game folder is repaired below the launcher root.
+  ULauncherDeveloperSettings* Settings = GetDeveloperSettings();
+  if (!eng::istartsWith(Settings->GameLocation, "..")) return;
+  const FString Repaired =
+      join(UCommonFunctionLibrary::GetLauncherDir(), zelan::kDefaultGameFolderName);
+  Settings->SetGameLocation(Repaired);
+  Settings->saveConfig();
+  FInstallerRecord::WriteValue("Uninstall", "GamePath", Repaired);
+}
+
+std::shared_ptr<UZelanGameInstance> UZelanGameInstance::SharedSelf() {
+  return std::static_pointer_cast<UZelanGameInstance>(weak_from_this().lock());
 }
 
 void UZelanGameInstance::Shutdown() {

@@ -45,8 +45,8 @@ class UZelanGameInstance : public eng::GameInstance, public ILauncherGameInstanc
   void init() override { Init(); }
   void shutdown() override { Shutdown(); }
 
-  // The launcher's start-up (thirteen steps; the engine's own initialisation of the subsystems
-  // is the first).
+  // The launcher's start-up: the engine's own initialisation of the subsystems, then the steps
+  // below in the order they are listed (a new step is one line in Init()).
   void Init();
   // Stops the monitor without waiting for the game, releases the lock, then runs the engine's
   // shutdown of the subsystems.
@@ -103,6 +103,25 @@ class UZelanGameInstance : public eng::GameInstance, public ILauncherGameInstanc
   [[noreturn]] static void ForceExit();
 
  private:
+  // Start-up steps of Init(), in their order.
+  // A default game folder (below the project folder) for this run only, when none is set.
+  void UseDefaultGameFolderForThisRun();
+  // Takes the single-instance lock; when another launcher holds it, shows that launcher's window
+  // and ends this process.
+  void ClaimSingleInstance();
+  // A running self-updater ends the launcher, unless it was started with "-ForceOpen".
+  void EndWhileSelfUpdaterRuns();
+  // The window system's show and restore events and the remote game version event.
+  void BindWindowAndUpdateEvents();
+  void BindSystemError();
+  void ApplyWindowedSize();
+  // The start-up language when the user settings name none.
+  void PickStartupLanguage();
+  void StartProcessMonitor();
+  // A relative game folder ("..") becomes the default folder below the launcher root.
+  void RepairRelativeGameFolder();
+
+  std::shared_ptr<UZelanGameInstance> SharedSelf();
   void OnWindowShownByOtherProcess(eng::ui::WindowHandle Window, int Command);
   void OnRemoteGameVersion(bool bOutofVersion);
   void ReleaseShellResources();
