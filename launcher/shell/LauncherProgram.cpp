@@ -15,6 +15,7 @@
 #include "engine/ui/GeneralProjectSettings.h"
 #include "engine/ui/Localization.h"
 #include "engine/ui/UiHost.h"
+#include "launcher/shell/EpicLogin.h"
 #include "launcher/shell/LauncherShellConstants.h"
 #include "launcher/shell/SystemErrorEvent.h"
 #include "launcher/shell/WindowSystemActiveQuery.h"
@@ -78,7 +79,9 @@ std::string GetLauncherLogFilePath() {
 int RunZelanLauncher(int& argc, char** argv, const FLauncherProgram& Program) {
   eng::CommandLine::set(eng::CommandLine::fromArgv(argc, argv));
   OpenLogFile();
-  ZL_LOG(LogTemp, Log, "ZelanLauncher starts: %s", eng::CommandLine::get());
+  // The store's login codes on the command line are secrets: the log shows them masked.
+  ZL_LOG(LogTemp, Log, "ZelanLauncher starts: %s",
+         FEpicLogin::HideLoginCodes(eng::CommandLine::get()));
   InstallExitSignals();
   zelan::InstallSystemErrorHandler();
 

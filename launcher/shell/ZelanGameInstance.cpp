@@ -20,6 +20,7 @@
 #include "engine/ui/GameUserSettings.h"
 #include "engine/ui/Localization.h"
 #include "engine/ui/UiHost.h"
+#include "launcher/shell/EpicLogin.h"
 #include "launcher/shell/InstallerRecord.h"
 #include "launcher/shell/LauncherShellConstants.h"
 #include "launcher/shell/ProcessMonitorRunnable.h"
@@ -65,6 +66,7 @@ void UZelanGameInstance::Init() {
   ClaimSingleInstance();
   EndWhileSelfUpdaterRuns();
   BindWindowAndUpdateEvents();
+  BeginEpicLogin();
   BindSystemError();
   ApplyWindowedSize();
   PickStartupLanguage();
@@ -191,6 +193,17 @@ void UZelanGameInstance::ReleaseShellResources() {
     zelan::OnSystemError().remove(SystemErrorHandle);
     SystemErrorHandle.reset();
   }
+}
+
+void UZelanGameInstance::BeginEpicLogin() {
+  if (EpicLogin) return;
+  FEpicLogin::FHooks Hooks;
+  std::weak_ptr<eng::GameInstance> Weak = weak_from_this();
+  Hooks.RequestExit = [Weak] {
+    if (auto Self = Weak.lock()) Self->requestExit();
+  };
+  EpicLogin = std::make_shared<FEpicLogin>(std::move(Hooks));
+  EpicLogin->BeginEpicLogin(eng::CommandLine::get());
 }
 
 bool UZelanGameInstance::HoldsSingleInstanceLock() const {

@@ -3,10 +3,11 @@
 // The program creates it as a std::shared_ptr, adds its subsystems (the analytics subsystem and
 // the update subsystem) and runs Init() through eng::GameInstance::init(). Init() is the
 // launcher's start-up: single instance, the exit while the self-updater runs, the game folder,
-// the window mode and size, the display language and the game-process monitor. Init() may end
-// the process at once through ForceExit() (another launcher runs, or a self-updater runs without
-// "-ForceOpen"); then nothing else of it runs. Shutdown() (and HandleSystemError() on a fatal
-// error) stops the monitor and releases the single-instance lock.
+// the store login hand-off (EpicLogin.h), the window mode and size, the display language and the
+// game-process monitor. Init() may end the process at once through ForceExit() (another launcher
+// runs, or a self-updater runs without "-ForceOpen"); then nothing else of it runs. Shutdown()
+// (and HandleSystemError() on a fatal error) stops the monitor and releases the single-instance
+// lock.
 //
 // Events: the six events of ILauncherGameInstanceEvents. Listeners bind them weakly (addWeak), so
 // a destroyed widget or subsystem is skipped and never called; nothing unbinds them explicitly.
@@ -32,6 +33,7 @@ class NamedLock;
 }
 
 class AZelanLauncherPlayerController;
+class FEpicLogin;
 class FProcessMonitorRunnable;
 class UNewQuillSubsystem;
 class UUpdateGameInstanceSubsystem;
@@ -98,6 +100,8 @@ class UZelanGameInstance : public eng::GameInstance, public ILauncherGameInstanc
   bool HasProcessMonitor() const { return ProcessMonitor != nullptr; }
   bool HoldsSingleInstanceLock() const;
   bool IsRestartStartPending() const { return bRestartStartPending; }
+  // The store login hand-off of this start (null until Init's login step ran).
+  FEpicLogin* GetEpicLogin() const { return EpicLogin.get(); }
 
   // Ends the process at once: the log is flushed, nothing is shut down. Exit code 0.
   [[noreturn]] static void ForceExit();
@@ -113,6 +117,8 @@ class UZelanGameInstance : public eng::GameInstance, public ILauncherGameInstanc
   void EndWhileSelfUpdaterRuns();
   // The window system's show and restore events and the remote game version event.
   void BindWindowAndUpdateEvents();
+  // Exchanges a store code of the command line for the game's login token.
+  void BeginEpicLogin();
   void BindSystemError();
   void ApplyWindowedSize();
   // The start-up language when the user settings name none.
@@ -130,6 +136,7 @@ class UZelanGameInstance : public eng::GameInstance, public ILauncherGameInstanc
 
   std::shared_ptr<FProcessMonitorRunnable> ProcessMonitor;
   std::unique_ptr<eng::os::NamedLock> SingleInstanceLock;
+  std::shared_ptr<FEpicLogin> EpicLogin;
   std::weak_ptr<AZelanLauncherPlayerController> FirstLocalPlayerController;
   // A restart request of the game is starting it again; the window stays hidden unless the start
   // ends in a tip.

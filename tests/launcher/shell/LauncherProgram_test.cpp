@@ -129,6 +129,22 @@ TEST(LauncherProgram, ARunningSelfUpdaterEndsANewLauncherAtOnceUnlessForceOpen) 
   listener->sendSignal(SIGKILL);
 }
 
+// A store start's exchange code is a secret: the start-up line shows it masked, and with the
+// shipped (empty) login settings the login is skipped with one warning.
+TEST(LauncherProgram, AStoreStartLogsItsCommandLineWithTheCodeHidden) {
+  StagedLauncher staged;
+  auto launcher =
+      staged.start({"-AUTH_PASSWORD=Xc0de4711", "-AUTH_TYPE=exchangecode", "-ForceOpen"});
+  ASSERT_TRUE(staged.waitForLog("Epic::SDK login skipped", 20.0 * kSlow)) << staged.log();
+  launcher->sendSignal(SIGTERM);
+  ASSERT_EQ(launcher->wait(10.0 * kSlow), WaitResult::Exited);
+  const std::string log = staged.log();
+  EXPECT_NE(log.find("ZelanLauncher starts: -AUTH_PASSWORD=*** -AUTH_TYPE=exchangecode"),
+            std::string::npos)
+      << log;
+  EXPECT_EQ(log.find("Xc0de4711"), std::string::npos) << log;
+}
+
 // The first launcher is hidden (as in the tray); a second start shows it again and ends within
 // two seconds without a window of its own. "-ForceOpen" keeps other tests' self-updater stand-ins
 // out of it.
