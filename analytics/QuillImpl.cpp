@@ -360,7 +360,11 @@ FString QuillImpl::clientVersionValue() {
     for (const std::string& path : {eng::paths::projectConfigDir() + "DefaultGame.ini",
                                     eng::paths::userConfigDir() + "Game.ini"}) {
       eng::IniFile ini;
-      if (!eng::files::exists(path) || !ini.load(path)) continue;
+      const bool shipped = path.ends_with("/DefaultGame.ini");
+      if (shipped ? !eng::loadShippedIni(ini, path)
+                  : !eng::files::exists(path) || !ini.load(path)) {
+        continue;
+      }
       if (const std::string* v = ini.get(section, "ProjectVersion")) gProjectVersion = *v;
     }
   }

@@ -8,6 +8,7 @@
 
 #include "engine/core/Files.h"
 #include "engine/core/Log.h"
+#include "engine/core/MountedFiles.h"
 #include "engine/core/Paths.h"
 #include "engine/core/Strings.h"
 
@@ -283,6 +284,16 @@ bool parseConfigValue(std::string_view text, DateTime& out) {
   return DateTime::parse(trim(text), out);
 }
 
+bool loadShippedIni(IniFile& ini, const std::string& path) {
+  std::string text;
+  if (!mounted::loadText(path, text)) {
+    ini.parse("");
+    return false;
+  }
+  ini.parse(text);
+  return true;
+}
+
 // ---- SettingsObject ----
 
 SettingsObject::SettingsObject(std::string configName, std::string section)
@@ -329,7 +340,8 @@ void SettingsObject::property(std::string_view name, DateTime* value) {
 void SettingsObject::loadConfig() {
   for (const std::string& path : {defaultConfigPath(), userConfigPath()}) {
     IniFile ini;
-    if (!ini.load(path)) continue;
+    const bool read = path == userConfigPath() ? ini.load(path) : loadShippedIni(ini, path);
+    if (!read) continue;
     for (Property& p : properties_) {
       const std::string* text = ini.get(section_, p.name);
       if (!text) continue;
@@ -345,7 +357,7 @@ void SettingsObject::loadConfig() {
 
 bool SettingsObject::saveConfig() {
   IniFile defaults;
-  defaults.load(defaultConfigPath());
+  loadShippedIni(defaults, defaultConfigPath());
   const std::string userPath = userConfigPath();
   IniFile user;
   if (files::exists(userPath) && !user.load(userPath)) {

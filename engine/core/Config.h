@@ -13,7 +13,8 @@
 // SettingsObject is the base of a settings class: a derived class owns its values as plain
 // members (with their code defaults as default member initialisers) and registers each one in
 // its constructor with property(). loadConfig() layers two files over the current values:
-//   1. paths::projectConfigDir() + "Default" + configName + ".ini" (shipped with the program),
+//   1. paths::projectConfigDir() + "Default" + configName + ".ini" (shipped with the program,
+//      read through the mounted view of MountedFiles.h, so a pak's copy wins over the loose one),
 //   2. paths::userConfigDir() + configName + ".ini" (the user's saved copy).
 // A key missing from a layer, or whose text does not parse as the property's type, leaves the
 // value the layers below gave. saveConfig() rewrites only this class's section of the user's
@@ -78,6 +79,10 @@ class IniFile {
  private:
   CiMap<CiMap<std::string>> sections_;
 };
+
+// Reads a shipped configuration file (a Default layer) through the mounted view, so the copy in
+// the last pak that holds it wins over the loose file. False (ini emptied) when neither has it.
+bool loadShippedIni(IniFile& ini, const std::string& path);
 
 class SettingsObject {
  public:

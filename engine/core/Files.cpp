@@ -254,17 +254,20 @@ bool loadText(const std::string& path, std::string& outUtf8) {
     outUtf8.clear();
     return false;
   }
-  const auto b = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
-  if (bytes.size() >= 3 && b(0) == 0xEF && b(1) == 0xBB && b(2) == 0xBF) {
-    outUtf8 = bytes.substr(3);
-  } else if (bytes.size() >= 2 && b(0) == 0xFF && b(1) == 0xFE) {
-    outUtf8 = utf16ToUtf8(std::string_view(bytes).substr(2), false);
-  } else if (bytes.size() >= 2 && b(0) == 0xFE && b(1) == 0xFF) {
-    outUtf8 = utf16ToUtf8(std::string_view(bytes).substr(2), true);
-  } else {
-    outUtf8 = std::move(bytes);
-  }
+  outUtf8 = decodeText(std::move(bytes));
   return true;
+}
+
+std::string decodeText(std::string bytes) {
+  const auto b = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
+  if (bytes.size() >= 3 && b(0) == 0xEF && b(1) == 0xBB && b(2) == 0xBF) return bytes.substr(3);
+  if (bytes.size() >= 2 && b(0) == 0xFF && b(1) == 0xFE) {
+    return utf16ToUtf8(std::string_view(bytes).substr(2), false);
+  }
+  if (bytes.size() >= 2 && b(0) == 0xFE && b(1) == 0xFF) {
+    return utf16ToUtf8(std::string_view(bytes).substr(2), true);
+  }
+  return bytes;
 }
 
 bool saveText(const std::string& path, std::string_view utf8) {

@@ -35,6 +35,8 @@ bool readBytes(const std::string& path, std::string& out);
 // The whole file as UTF-8 text, decoded by its byte-order mark. False (out emptied) when it cannot
 // be read. Invalid UTF-16 (unpaired surrogates) becomes U+FFFD; an odd last byte is dropped.
 bool loadText(const std::string& path, std::string& outUtf8);
+// Bytes of a text file decoded by their byte-order mark, as loadText() does.
+std::string decodeText(std::string bytes);
 // Writes text in the automatic encoding (see above), creating missing folders, atomically.
 // Empty text gives an empty file. Invalid UTF-8 in non-ASCII text is written as U+FFFD.
 bool saveText(const std::string& path, std::string_view utf8);

@@ -5,6 +5,7 @@
 #include "engine/core/Files.h"
 #include "engine/core/Json.h"
 #include "engine/core/Log.h"
+#include "engine/core/MountedFiles.h"
 #include "engine/core/Paths.h"
 #include "engine/core/Strings.h"
 #include "engine/ui/Text.h"
@@ -27,7 +28,7 @@ Localization& Localization::get() {
 
 int Localization::loadStringTables(const std::string& folder) {
   int n = 0;
-  for (const std::string& name : eng::files::listDir(folder, true, false)) {
+  for (const std::string& name : eng::mounted::listFiles(folder)) {
     if (!eng::iendsWith(name, ".json")) continue;
     if (loadStringTable(name.substr(0, name.size() - 5), eng::paths::join(folder, name))) ++n;
   }
@@ -41,7 +42,7 @@ int Localization::loadStringTables() {
 bool Localization::loadStringTable(const std::string& culture, const std::string& path) {
   std::string text;
   eng::Json doc;
-  if (!eng::files::loadText(path, text) || !eng::parseJson(text, doc) || !doc.is_object()) {
+  if (!eng::mounted::loadText(path, text) || !eng::parseJson(text, doc) || !doc.is_object()) {
     ZL_LOG(LogEngine, Warning, "String table cannot be read: %s", path);
     return false;
   }

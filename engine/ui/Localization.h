@@ -1,7 +1,8 @@
 // Localization: string tables per culture, the current culture and its saved choice.
 //
 // String tables are JSON files "<culture>.json" in a folder (by default the project's
-// Content/Localization/), each one object of namespaces, each an object of key -> text:
+// Content/Localization/), read through the mounted view (engine/core/MountedFiles.h), each one
+// object of namespaces, each an object of key -> text:
 //   { "MainUI": { "UpdateGame": "Update Game" }, "ZelanLauncherNS": { "Exit": "exit" } }
 // A look-up tries the current culture and then its parents (zh-Hant-TW, zh-Hant, zh); culture
 // names compare ignoring case. A key that no table has shows its source text.

@@ -1,7 +1,7 @@
 #include "engine/ui/Texture2D.h"
 
-#include "engine/core/Files.h"
 #include "engine/core/Log.h"
+#include "engine/core/MountedFiles.h"
 #include "engine/core/Paths.h"
 #include "engine/core/Strings.h"
 #include "engine/ui/ImageDecoder.h"
@@ -52,10 +52,10 @@ std::shared_ptr<Texture2D> loadTexture(std::string_view assetPath) {
                                           {".ico", ImageFormat::Ico}};
   for (const Candidate& c : kCandidates) {
     const std::string file = base + c.ext;
-    if (!eng::files::exists(file)) continue;
+    if (!eng::mounted::exists(file)) continue;
     std::string bytes;
     std::string error;
-    if (!eng::files::readBytes(file, bytes)) {
+    if (!eng::mounted::readBytes(file, bytes)) {
       ZL_LOG(LogEngine, Warning, "Texture cannot be read: %s", file);
       return nullptr;
     }

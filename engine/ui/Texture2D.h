@@ -38,7 +38,8 @@ class Texture2D {
 // differs from the file name is ignored ("Texture2D'/Game/A/B.B'" wrappers are accepted).
 std::string resolveContentPath(std::string_view assetPath);
 
-// Loads and decodes the texture of a content asset; nullptr (logged) when it cannot.
+// Loads and decodes the texture of a content asset, read through the mounted view
+// (engine/core/MountedFiles.h); nullptr (logged) when it cannot.
 std::shared_ptr<Texture2D> loadTexture(std::string_view assetPath);
 
 }  // namespace eng::ui

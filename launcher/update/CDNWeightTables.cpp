@@ -1,7 +1,7 @@
 #include "launcher/update/CDNWeightTables.h"
 
-#include "engine/core/Files.h"
 #include "engine/core/Log.h"
+#include "engine/core/MountedFiles.h"
 #include "engine/core/Paths.h"
 
 std::string GetCDNWeightTablesPath() {
@@ -11,7 +11,7 @@ std::string GetCDNWeightTablesPath() {
 bool LoadCDNWeightTables(const std::string& path, FCDNWeightTables& out) {
   out = FCDNWeightTables{};
   std::string text;
-  if (!eng::files::loadText(path, text)) return false;
+  if (!eng::mounted::loadText(path, text)) return false;
   eng::Json json;
   FCDNWeightTables tables;
   if (!eng::parseJson(text, json) || !json.is_object() || !eng::fromJson(json, tables)) {
