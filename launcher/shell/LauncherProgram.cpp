@@ -10,6 +10,7 @@
 #include "engine/core/CommandLine.h"
 #include "engine/core/Files.h"
 #include "engine/core/Log.h"
+#include "engine/core/MountedFiles.h"
 #include "engine/core/Paths.h"
 #include "engine/ui/GameUserSettings.h"
 #include "engine/ui/GeneralProjectSettings.h"
@@ -22,6 +23,7 @@
 #include "launcher/shell/ZelanGameInstance.h"
 #include "launcher/shell/ZelanLauncherGameModeBase.h"
 #include "launcher/update/ActiveWindowQuery.h"
+#include "launcher/update/LauncherDeveloperSettings.h"
 #include "launcher/update/UpdateGameInstanceSubsystem.h"
 
 namespace {
@@ -82,6 +84,10 @@ int RunZelanLauncher(int& argc, char** argv, const FLauncherProgram& Program) {
   // The store's login codes on the command line are secrets: the log shows them masked.
   ZL_LOG(LogTemp, Log, "ZelanLauncher starts: %s",
          FEpicLogin::HideLoginCodes(eng::CommandLine::get()));
+  // Shipped configuration and content are read through the paks from here on.
+  eng::mounted::mountProjectPaks();
+  ZL_LOG(LogTemp, Log, "Launcher version %s, patch version %d",
+         GetDeveloperSettings()->LauncherVersion, GetDeveloperSettings()->PatchVersion);
   InstallExitSignals();
   zelan::InstallSystemErrorHandler();
 
