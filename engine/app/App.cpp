@@ -81,6 +81,13 @@ void App::setFixedFrameRate(float framesPerSecond) {
   if (haveLastFrame_) nextDue_ = std::min(nextDue_, lastFrameStart_ + frameInterval());
 }
 
+void App::setFrameRateCeiling(float framesPerSecond) {
+  const float ceiling = framesPerSecond > 0.f ? framesPerSecond : 0.f;
+  if (ceiling == ceiling_) return;
+  ceiling_ = ceiling;
+  if (haveLastFrame_) nextDue_ = std::min(nextDue_, lastFrameStart_ + frameInterval());
+}
+
 void App::runFrame() {
   const double now = clock().monotonicSeconds();
   const double delta = haveLastFrame_ ? std::max(0.0, now - lastFrameStart_) : 0.0;
@@ -150,11 +157,12 @@ void App::requestExit() {
 }
 
 uint64_t App::advance(FakeClock& fake, double seconds) {
-  const double interval = frameInterval();
   advanceCarry_ += std::max(0.0, seconds);
   uint64_t ran = 0;
-  // The small tolerance lets ten steps of 0.1 s make one second despite binary fractions.
-  while (advanceCarry_ + 1e-9 >= interval && !exitRequested_.load()) {
+  // The small tolerance lets ten steps of 0.1 s make one second despite binary fractions. The
+  // interval is read again for every frame: a frame may change the rate.
+  for (double interval = frameInterval();
+       advanceCarry_ + 1e-9 >= interval && !exitRequested_.load(); interval = frameInterval()) {
     fake.advance(interval);
     advanceCarry_ -= interval;
     runFrame(interval);

@@ -58,7 +58,16 @@ class App {
   // Frames per second of run() and nextFrameDelay(); values <= 0 are ignored.
   void setFixedFrameRate(float framesPerSecond);
   float fixedFrameRate() const { return frameRate_; }
-  double frameInterval() const { return 1.0 / double(frameRate_); }
+  // An upper bound on the rate that the window layer sets while nobody can see the window (the
+  // desktop minimised or unmapped it); <= 0 lifts it. fixedFrameRate() keeps the value the
+  // program asked for, and the frames go back to it as soon as the bound is lifted.
+  void setFrameRateCeiling(float framesPerSecond);
+  float frameRateCeiling() const { return ceiling_; }
+  // The interval the loop paces by: the fixed frame rate, or the ceiling when that is lower.
+  double frameInterval() const {
+    const float rate = ceiling_ > 0.f && ceiling_ < frameRate_ ? ceiling_ : frameRate_;
+    return 1.0 / double(rate);
+  }
 
   // Runs one frame with the monotonic time since the previous frame as its delta (0 for the
   // first frame).
@@ -99,6 +108,7 @@ class App {
 
   std::shared_ptr<GameInstance> gameInstance_;
   float frameRate_ = 60.f;
+  float ceiling_ = 0.f;  // 0: none
   uint64_t frames_ = 0;
   bool haveLastFrame_ = false;
   double lastFrameStart_ = 0;  // monotonic seconds (eng::clock())

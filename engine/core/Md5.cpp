@@ -4,6 +4,8 @@
 #include <openssl/evp.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <memory>
 
@@ -11,7 +13,9 @@ namespace eng {
 
 namespace {
 
-constexpr std::size_t kBufferSize = 1024 * 1024;
+constexpr std::size_t kMinReadBytes = 4 << 10;
+constexpr std::size_t kMaxReadBytes = 16 << 20;
+std::atomic<std::size_t> gReadBytes{kDefaultMd5ReadBytes};
 
 struct MdCtxDeleter {
   void operator()(EVP_MD_CTX* c) const { EVP_MD_CTX_free(c); }
@@ -45,11 +49,17 @@ bool md5File(const std::string& path, std::string& outHex) {
   ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
   // One buffer and one context per thread, reused: a game tree has thousands of small files, and
   // a fresh zeroed megabyte per file costs more than hashing most of them.
-  thread_local std::unique_ptr<unsigned char[]> buffer(new unsigned char[kBufferSize]);
+  const std::size_t readBytes = md5ReadBytes();
+  thread_local std::unique_ptr<unsigned char[]> buffer;
+  thread_local std::size_t bufferSize = 0;
+  if (bufferSize < readBytes) {
+    buffer = std::make_unique_for_overwrite<unsigned char[]>(readBytes);
+    bufferSize = readBytes;
+  }
   thread_local std::unique_ptr<EVP_MD_CTX, MdCtxDeleter> ctx(EVP_MD_CTX_new());
   if (!ctx || EVP_DigestInit_ex(ctx.get(), md5(), nullptr) != 1) return false;
   for (;;) {
-    const ssize_t n = ::read(fd, buffer.get(), kBufferSize);
+    const ssize_t n = ::read(fd, buffer.get(), readBytes);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return false;  // a folder, an I/O fault
     if (n == 0) break;
@@ -60,6 +70,14 @@ bool md5File(const std::string& path, std::string& outHex) {
   if (EVP_DigestFinal_ex(ctx.get(), digest, &len) != 1) return false;
   outHex = toHex(digest, len);
   return true;
+}
+
+std::size_t md5ReadBytes() {
+  return gReadBytes.load(std::memory_order_relaxed);
+}
+
+void setMd5ReadBytes(std::size_t bytes) {
+  gReadBytes.store(std::clamp(bytes, kMinReadBytes, kMaxReadBytes), std::memory_order_relaxed);
 }
 
 std::string md5Hex(std::string_view bytes) {

@@ -23,6 +23,7 @@ namespace {
 constexpr int kMaxRedirects = 5;
 constexpr curl_off_t kMaxReserve = 64ll << 20;  // a larger announced body grows as it arrives
 constexpr long kSinkBufferSize = 256L << 10;
+std::atomic<std::size_t> gSinkWriteBytes{std::size_t{1} << 20};
 
 void globalInit() {
   static std::once_flag once;
@@ -454,6 +455,14 @@ struct Manager::Impl {
     transfers.clear();
   }
 };
+
+std::size_t sinkWriteBytes() {
+  return gSinkWriteBytes.load(std::memory_order_relaxed);
+}
+
+void setSinkWriteBytes(std::size_t bytes) {
+  gSinkWriteBytes.store(bytes == 0 ? 1 : bytes, std::memory_order_relaxed);
+}
 
 Manager& Manager::get() {
   // Never destroyed: a static destructor would race the app's own teardown.

@@ -90,6 +90,13 @@ class BodySink {
   virtual void end(bool complete) = 0;
 };
 
+// How many body bytes a sink that writes to disk gathers before one write (default 1 MiB).
+// libcurl hands a sink pieces of 16 KiB and less; one system call per piece costs more kernel
+// time than the copy into a buffer of this size. Sinks read it when their body begins, so a
+// change applies to transfers that begin afterwards. Thread-safe; 0 is taken as 1.
+std::size_t sinkWriteBytes();
+void setSinkWriteBytes(std::size_t bytes);
+
 using CompleteHandler = std::function<void(Response* response, bool succeeded)>;
 using ProgressHandler = std::function<void(int64_t received, int64_t total)>;
 

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "engine/app/App.h"
 #include "engine/core/CommandLine.h"
 
 namespace eng::ui {
@@ -41,8 +42,13 @@ void UiHost::frame(float deltaSeconds) {
   // A hidden or minimised window shows nothing and takes no pointer input: its widgets still
   // tick (their timers and logic), but the layout waits until the window is seen again.
   const WindowHandle game = gameWindow();
-  const bool unseen = game && (!windows().isWindowVisible(game) || windows().isIconic(game));
+  const bool unseen = game && (!windows().isWindowVisible(game) || windows().isIconic(game) ||
+                               windows().isUnmappedByDesktop(game));
   viewport_.tick(deltaSeconds, !unseen);
+  // Nobody sees the window: the loop slows down like a window hidden to the tray, whatever rate
+  // the program set, and comes back to that rate when the window is shown again.
+  if (eng::App* app = eng::App::current())
+    app->setFrameRateCeiling(unseen ? kUnseenFrameRate : 0.f);
   requestRepaint();
 }
 

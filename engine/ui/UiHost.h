@@ -5,7 +5,10 @@
 // Each frame the host, through its frame hook (a Tickable ticked by the App), delivers the posted
 // window messages, serves the window control socket, ticks and lays out the viewport and asks
 // for a repaint. Its own event loop (Qt) or App::run() (headless) paces the frames at the App's
-// fixed frame rate, which the program changes at run time (60 shown, 10 in the tray).
+// fixed frame rate, which the program changes at run time (60 shown, 10 in the tray). While the
+// game window is hidden, minimised or unmapped by the desktop, the host also caps the loop at
+// kUnseenFrameRate frames a second (App::setFrameRateCeiling), so a window that nobody sees costs
+// what one hidden to the tray does.
 //
 // Threads: main thread only.
 #pragma once
@@ -34,6 +37,9 @@ struct GameWindowDesc {
   int height = 642;
   std::shared_ptr<Texture2D> icon;  // window and tray icon, may be null
 };
+
+// The most frames a second while nobody can see the game window.
+inline constexpr float kUnseenFrameRate = 10.f;
 
 class UiHost {
  public:

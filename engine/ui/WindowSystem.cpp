@@ -253,6 +253,11 @@ bool WindowSystem::isIconic(WindowHandle h) const {
   return s && s->minimized;
 }
 
+bool WindowSystem::isUnmappedByDesktop(WindowHandle h) const {
+  const WindowState* s = state(h);
+  return s && s->unmapped;
+}
+
 bool WindowSystem::isWindowVisible(WindowHandle h) const {
   const WindowState* s = state(h);
   return s && s->visible;
@@ -378,6 +383,10 @@ void WindowSystem::onWindowMinimizedByDesktop(WindowHandle h, bool minimized) {
   }
   s->visible = true;
   OnRestoredByUser.broadcast(h);
+}
+
+void WindowSystem::onWindowMappedByDesktop(WindowHandle h, bool mapped) {
+  if (WindowState* s = state(h); s && !s->remotePid) s->unmapped = !mapped;
 }
 
 bool WindowSystem::remoteHasWindow(pid_t pid) {

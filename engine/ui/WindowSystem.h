@@ -169,6 +169,9 @@ class WindowSystem {
   WindowHandle getForegroundWindow() const { return getActiveWindow(); }
   bool isIconic(WindowHandle h) const;
   bool isWindowVisible(WindowHandle h) const;
+  // The desktop took the window off the screen without minimising it (another workspace, a
+  // window manager that unmaps); the window still counts as visible to the program.
+  bool isUnmappedByDesktop(WindowHandle h) const;
   bool getWindowRect(WindowHandle h, WindowRect& out) const;
   // Moves the window, keeping its size and z-order.
   bool setWindowPos(WindowHandle h, int x, int y);
@@ -202,6 +205,8 @@ class WindowSystem {
   void onWindowActivated(WindowHandle h, bool active);
   // Backend input: the desktop minimised or restored the window by itself.
   void onWindowMinimizedByDesktop(WindowHandle h, bool minimized);
+  // Backend input: the desktop unmapped or mapped the window by itself.
+  void onWindowMappedByDesktop(WindowHandle h, bool mapped);
 
  protected:
   struct MenuItem {
@@ -220,6 +225,7 @@ class WindowSystem {
     WindowProc proc = nullptr;
     bool visible = false;
     bool minimized = false;
+    bool unmapped = false;  // off the screen by the desktop's doing, see isUnmappedByDesktop()
     WindowRect rect;
     pid_t remotePid = 0;  // a proxy of another process's window
   };

@@ -4,6 +4,7 @@
 
 #include "engine/app/MainThread.h"
 #include "engine/os/Process.h"
+#include "engine/os/ProcessFinder.h"
 #include "launcher/shell/ZelanGameInstance.h"
 
 FProcessMonitorRunnable::FProcessMonitorRunnable(std::weak_ptr<UZelanGameInstance> InOwner,
@@ -30,8 +31,10 @@ void FProcessMonitorRunnable::Stop() {
 
 uint32_t FProcessMonitorRunnable::Run(std::stop_token StopToken) {
   constexpr double kIdleSeconds = 1.0;
+  // While no game runs, a pass reads only the names of processes it has not seen before.
+  eng::os::ProcessFinder Finder(GameProcessName);
   while (!bStopRequested.load() && !StopToken.stop_requested()) {
-    const auto Games = eng::os::findProcesses(GameProcessName);
+    const auto Games = Finder.find();
     eng::os::ProcessHandle Game;
     if (!Games.empty()) {
       Game = eng::os::ProcessHandle::openNamed(Games.front().pid, GameProcessName);

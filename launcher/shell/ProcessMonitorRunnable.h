@@ -2,7 +2,9 @@
 //
 // Thread: one engine thread named "ProcessMonitorRunnable" runs Run(). Each pass lists the
 // running processes (zombies are not listed: an ended game that nobody reaped yet is not
-// running), takes the first one named "Zelan.exe" (ignoring case, ascending pid), and waits for
+// running; names already known not to be the game are not read again, see
+// eng::os::ProcessFinder), takes the first one named "Zelan.exe" (ignoring case, ascending
+// pid), and waits for
 // it on a pidfd without a time limit. When it ends, HandleGameProcessExit() of the owning game
 // instance is posted to the main thread and the next pass starts at once. With no game process,
 // a process that cannot be opened or a wait that fails, the thread sleeps one second before the

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 
@@ -63,6 +64,9 @@ eng::http::BodySink::Action FHttpChunkSink::begin(int Code,
     bWriteFailed = true;
     return Action::Abort;
   }
+  BufferSize = static_cast<std::size_t>(
+      std::max<int64_t>(1, std::min<int64_t>(Length, eng::http::sinkWriteBytes())));
+  Buffer = std::make_unique_for_overwrite<char[]>(BufferSize);
   return Action::Write;
 }
 
@@ -79,22 +83,46 @@ bool FHttpChunkSink::OpenFile() {
 
 bool FHttpChunkSink::write(const char* Data, std::size_t Size) {
   if (bCancelled.load()) return false;
-  if (Written + static_cast<int64_t>(Size) > Length) {
+  if (Received + static_cast<int64_t>(Size) > Length) {
     bRejected = true;  // more bytes than the range holds
     return false;
   }
+  Received += static_cast<int64_t>(Size);
+  while (Size > 0) {
+    if (Gathered == 0 && Size >= BufferSize) {
+      // A piece at least as large as the buffer goes straight to the file.
+      return WriteAt(Data, Size);
+    }
+    const std::size_t Take = std::min(Size, BufferSize - Gathered);
+    std::memcpy(Buffer.get() + Gathered, Data, Take);
+    Gathered += Take;
+    Data += Take;
+    Size -= Take;
+    if (Gathered == BufferSize && !Flush()) return false;
+  }
+  return true;
+}
+
+bool FHttpChunkSink::WriteAt(const char* Data, std::size_t Size) {
   std::size_t Done = 0;
   while (Done < Size) {
-    const ssize_t N = ::pwrite(Fd, Data + Done, Size - Done, static_cast<off_t>(Start + Written));
+    const ssize_t N = ::pwrite(Fd, Data + Done, Size - Done, static_cast<off_t>(Start + Flushed));
     if (N < 0 && errno == EINTR) continue;
     if (N <= 0) {
       bWriteFailed = true;
       return false;
     }
     Done += static_cast<std::size_t>(N);
-    Written += N;
+    Flushed += N;
   }
   return true;
+}
+
+bool FHttpChunkSink::Flush() {
+  if (Gathered == 0) return true;
+  const bool bOk = WriteAt(Buffer.get(), Gathered);
+  Gathered = 0;
+  return bOk;
 }
 
 void FHttpChunkSink::end(bool bComplete) {
@@ -104,8 +132,8 @@ void FHttpChunkSink::end(bool bComplete) {
   } else if (bRejected) {
     Result = EOutcome::Rejected;
   } else if (Fd >= 0) {
-    if (bComplete && !bCancelled.load() && Written == Length) {
-      Result = EOutcome::Written;
+    if (bComplete && !bCancelled.load() && Received == Length) {
+      Result = Flush() ? EOutcome::Written : EOutcome::WriteFailed;
     } else if (bComplete && !bCancelled.load()) {
       Result = EOutcome::Rejected;  // a whole answer with another length than the range
     }
@@ -138,4 +166,6 @@ void FHttpChunkSink::CloseFile() {
     ::close(Fd);
     Fd = -1;
   }
+  Buffer.reset();
+  Gathered = 0;
 }

@@ -5,11 +5,12 @@
 // Content-Range (or, for a file fetched in a single request, any success status). Another success
 // answer (a server that ignores Range, another range, another total size) aborts the transfer
 // before a byte is written; an error status is discarded, so the slot still sees its code. Bytes
-// are written with pwrite at the chunk's offset, never truncating what follows. A chunk that does
-// not arrive whole (dropped connection, short or long body, write failure, cancel) is cut off
-// again when the transfer ends: the file gets back the length it had (at least the chunk's
-// start), and a file this chunk created is removed. So the file only ever holds whole chunks, and a
-// later request resumes after the last of them.
+// are gathered into a buffer of eng::http::sinkWriteBytes() (at most the chunk's length) and
+// written with one pwrite at their offset whenever it fills, never truncating what follows. A chunk
+// that does not arrive whole (dropped connection, short or long body, write failure, cancel) is cut
+// off again when the transfer ends: the file gets back the length it had (at least the chunk's
+// start), and a file this chunk created is removed. So the file only ever holds whole chunks, and
+// a later request resumes after the last of them.
 //
 // Threads: Begin, Write and End run on the HTTP transport thread. GetOutcome() is read by the slot
 // on the main thread once the request's completion was delivered (the manager runs End() before it
@@ -19,6 +20,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "engine/http/Http.h"
@@ -48,6 +50,10 @@ class FHttpChunkSink : public eng::http::BodySink {
  private:
   bool OpenFile();
   void CloseFile();
+  // Writes `Size` bytes at the file offset after what is already on disk.
+  bool WriteAt(const char* Data, std::size_t Size);
+  // Writes the gathered bytes; false on a write failure.
+  bool Flush();
 
   const std::string Path;
   const int64_t Start;
@@ -59,7 +65,11 @@ class FHttpChunkSink : public eng::http::BodySink {
   int64_t SizeBefore = 0;
   bool bRejected = false;
   bool bWriteFailed = false;
-  int64_t Written = 0;
+  int64_t Received = 0;  // body bytes accepted, on disk or gathered
+  int64_t Flushed = 0;   // of those, bytes written to the file
+  std::unique_ptr<char[]> Buffer;
+  std::size_t BufferSize = 0;
+  std::size_t Gathered = 0;
   std::atomic<bool> bCancelled{false};
   std::atomic<EOutcome> Outcome{EOutcome::Pending};
 };

@@ -1,9 +1,11 @@
 #include "engine/ui/qt/QtGameWindow.h"
 
 #include <QCloseEvent>
+#include <QHideEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QShowEvent>
 #include <QWindow>
 
 #include <algorithm>
@@ -139,6 +141,18 @@ void QtGameWindow::closeEvent(QCloseEvent* e) {
 
 void QtGameWindow::moveEvent(QMoveEvent*) {
   ws_.widgetMoved(handle_, x(), y());
+}
+
+// Spontaneous show and hide events come from the window system (the desktop mapped or unmapped
+// the window); the program's own showWindow() calls send non-spontaneous ones.
+void QtGameWindow::showEvent(QShowEvent* e) {
+  if (e->spontaneous()) ws_.onWindowMappedByDesktop(handle_, true);
+  QWidget::showEvent(e);
+}
+
+void QtGameWindow::hideEvent(QHideEvent* e) {
+  if (e->spontaneous()) ws_.onWindowMappedByDesktop(handle_, false);
+  QWidget::hideEvent(e);
 }
 
 void QtGameWindow::changeEvent(QEvent* e) {

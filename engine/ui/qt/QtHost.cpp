@@ -81,7 +81,7 @@ void QtHost::requestRepaint() {
   // visible to Qt; painting it would cost CPU for nothing.
   QWidget* w = windows_->widget(game_);
   if (!w || !w->isVisible() || w->isMinimized()) return;
-  if (windows_->isIconic(game_)) return;
+  if (windows_->isIconic(game_) || windows_->isUnmappedByDesktop(game_)) return;
   // Repaint only when the face changed; Qt itself repaints what an expose uncovers.
   PaintFingerprint fingerprint;
   viewport().paint(fingerprint);

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "engine/app/App.h"
 #include "engine/core/Time.h"
 #include "engine/ui/FakeWindowSystem.h"
@@ -138,6 +140,48 @@ TEST(UiHost, FramesOfAnUnseenWindowTickWithoutLayoutAndCatchUpWhenNeeded) {
     EXPECT_EQ(widget->geometry(), (Rect{0, 0, 1344, 642})) << "no layout while unseen";
     host.viewport().mouseMove(Vec2{10.f, 10.f});
     EXPECT_EQ(widget->geometry(), (Rect{0, 0, 800, 600}));
+    UiHost::set(nullptr);
+  }
+  setClock(nullptr);
+}
+
+// A window nobody sees costs what one hidden to the tray does: at most ten frames a second,
+// whatever rate the program set, and the program's rate again once the window is seen.
+TEST(UiHost, UnseenWindowCapsTheLoopAtTenFramesASecond) {
+  FakeClock clock;
+  setClock(&clock);
+  {
+    App app;
+    WindowedHost host;
+    UiHost::set(&host);
+    host.openGameWindow(GameWindowDesc{"Zelan", 1344, 642, nullptr});
+    WindowSystem& ws = host.windows();
+    const WindowHandle window = host.gameWindow();
+    ws.showWindow(window, win::SW_SHOWNORMAL);
+    app.setFixedFrameRate(60);
+    app.advance(clock, 0.1);  // one frame sees the state before the rows start
+
+    struct Row {
+      const char* what;
+      std::function<void()> change;
+      uint64_t framesInOneSecond;
+    };
+    const Row rows[] = {
+        {"shown", [] {}, 60},
+        {"minimised by the desktop", [&] { ws.onWindowMinimizedByDesktop(window, true); }, 10},
+        {"restored by the desktop", [&] { ws.onWindowMinimizedByDesktop(window, false); }, 60},
+        {"unmapped by the desktop", [&] { ws.onWindowMappedByDesktop(window, false); }, 10},
+        {"mapped again", [&] { ws.onWindowMappedByDesktop(window, true); }, 60},
+        {"hidden by the program", [&] { ws.showWindow(window, win::SW_HIDE); }, 10},
+        {"shown by the program", [&] { ws.showWindow(window, win::SW_SHOWNORMAL); }, 60},
+    };
+    for (const Row& r : rows) {
+      SCOPED_TRACE(r.what);
+      r.change();
+      app.advance(clock, 0.2);  // frames that notice the change and settle at the new rate
+      EXPECT_EQ(app.advance(clock, 1.0), r.framesInOneSecond);
+      EXPECT_EQ(app.fixedFrameRate(), 60.f) << "the program's own rate is kept";
+    }
     UiHost::set(nullptr);
   }
   setClock(nullptr);

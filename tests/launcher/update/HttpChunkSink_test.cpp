@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "tests/support/TempDir.h"
 
@@ -67,6 +68,30 @@ TEST(HttpChunkSinkTest, WholeChunkLandsAtItsOffsetAndKeepsWhatFollows) {
   sink.end(true);
   EXPECT_EQ(sink.GetOutcome(), Outcome::Written);
   EXPECT_TRUE(test::readFile(path) == before.substr(0, 100) + chunk + before.substr(200));
+}
+
+TEST(HttpChunkSinkTest, BodyIsGatheredIntoWritesOfTheConfiguredSize) {
+  // A 10,000-byte chunk at offset 0 handed over in 1,000-byte pieces, gathered into 4,096-byte
+  // writes: the file grows by whole buffers only, and the rest lands when the body is complete.
+  struct RestoreWriteBytes {
+    std::size_t saved = eng::http::sinkWriteBytes();
+    ~RestoreWriteBytes() { eng::http::setSinkWriteBytes(saved); }
+  } restore;
+  eng::http::setSinkWriteBytes(4096);
+  test::TempDir dir;
+  const std::string path = dir.file("a.7z");
+  const std::string chunk = test::randomBytes(10000, 7);
+  FHttpChunkSink sink(path, 0, 10000, true, 10000);
+  ASSERT_EQ(sink.begin(206, rangeHeader("bytes 0-9999/10000")), Action::Write);
+  std::vector<std::size_t> sizes;
+  for (std::size_t at = 0; at < chunk.size(); at += 1000) {
+    ASSERT_TRUE(sink.write(chunk.data() + at, 1000));
+    sizes.push_back(test::readFile(path).size());
+  }
+  EXPECT_EQ(sizes, (std::vector<std::size_t>{0, 0, 0, 0, 4096, 4096, 4096, 4096, 8192, 8192}));
+  sink.end(true);
+  EXPECT_EQ(sink.GetOutcome(), Outcome::Written);
+  EXPECT_TRUE(test::readFile(path) == chunk);
 }
 
 TEST(HttpChunkSinkTest, ChunkThatDidNotArriveWholeIsCutOffAgain) {
