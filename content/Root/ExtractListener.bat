@@ -41,6 +41,9 @@ if [ ! -f "$archive" ]; then
 fi
 
 waited=0
+if listener_running; then
+  say "Waiting for the self-updater to exit: $exe"
+fi
 while listener_running; do
   if [ "$waited" -ge 1200 ]; then
     say "The self-updater is still running; its package stays for a later run: $archive"
