@@ -1,7 +1,8 @@
-#include "tests/support/CdnServer.h"
+#include "tools/cdn-server/LoopbackCdn.h"
 
 #include <fcntl.h>
 #include <httplib.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,7 +10,7 @@
 #include <set>
 #include <stdexcept>
 
-namespace test {
+namespace cdn {
 
 namespace {
 
@@ -67,22 +68,93 @@ bool safePath(const std::string& path) {
   return true;
 }
 
+bool parseNumber(const std::string& s, int64_t& out) {
+  if (s.empty() || s.size() > 18 || s.find_first_not_of("0123456789") != std::string::npos) {
+    return false;
+  }
+  out = std::stoll(s);
+  return true;
+}
+
 }  // namespace
 
-CdnServer::CdnServer(std::string root) : root_(std::move(root)) {
+std::optional<PathFault> parseFault(const std::string& text, std::string* error) {
+  auto fail = [&](const std::string& why) -> std::optional<PathFault> {
+    if (error) *error = why + ": " + text;
+    return std::nullopt;
+  };
+  const auto colon = text.find(':');
+  if (colon == std::string::npos || colon == 0) return fail("no path");
+  PathFault out;
+  out.path = text.substr(0, colon);
+  if (out.path != "*" && out.path.front() != '/') return fail("path must be \"*\" or start with /");
+  const std::string rest = text.substr(colon + 1);
+  if (rest.empty()) return fail("no switch");
+  std::size_t pos = 0;
+  for (;;) {
+    // A redirect's address may hold commas: it runs to the end of the text.
+    const std::size_t comma =
+        rest.compare(pos, 9, "redirect=") == 0 ? std::string::npos : rest.find(',', pos);
+    const std::string sw = rest.substr(pos, comma == std::string::npos ? comma : comma - pos);
+    const auto eq = sw.find('=');
+    const std::string key = sw.substr(0, eq);
+    const std::string value = eq == std::string::npos ? "" : sw.substr(eq + 1);
+    int64_t n = 0;
+    Fault& f = out.fault;
+    if (key == "ignore-range" && eq == std::string::npos) {
+      f.ignoreRange = true;
+    } else if (key == "redirect" && !value.empty()) {
+      f.redirectTo = value;
+    } else if (key == "stall") {
+      const auto slash = value.find('/');
+      int64_t ms = 0;
+      if (slash == std::string::npos || !parseNumber(value.substr(0, slash), n) ||
+          !parseNumber(value.substr(slash + 1), ms)) {
+        return fail("stall needs BYTES/MS");
+      }
+      f.stallAfter = n;
+      f.stallMs = Millis(ms);
+    } else if (!parseNumber(value, n)) {
+      return fail("unknown switch or bad number \"" + sw + "\"");
+    } else if (key == "status" && n >= 100 && n <= 599) {
+      f.status = static_cast<int>(n);
+    } else if (key == "delay") {
+      f.delayMs = Millis(n);
+    } else if (key == "drop") {
+      f.dropAfter = n;
+    } else if (key == "range-cap" && n > 0) {
+      f.rangeCap = n;
+    } else if (key == "length") {
+      f.declaredLength = n;
+    } else if (key == "rate" && n > 0) {
+      f.bytesPerSecond = n;
+    } else if (key == "times" && n > 0 && n < 1000000000) {
+      f.remaining = static_cast<int>(n);
+    } else {
+      return fail("unknown switch or value \"" + sw + "\"");
+    }
+    if (comma == std::string::npos) break;
+    pos = comma + 1;
+  }
+  return out;
+}
+
+Server::Server(std::string root, ServerOptions options)
+    : root_(std::move(root)), options_(std::move(options)) {
   server_ = std::make_unique<httplib::Server>();
   start();
 }
 
-CdnServer::CdnServer(std::string root, const std::string& certPath, const std::string& keyPath)
-    : root_(std::move(root)), scheme_("https") {
+Server::Server(std::string root, const std::string& certPath, const std::string& keyPath,
+               ServerOptions options)
+    : root_(std::move(root)), options_(std::move(options)), scheme_("https") {
   auto tls = std::make_unique<httplib::SSLServer>(certPath.c_str(), keyPath.c_str());
-  if (!tls->is_valid()) throw std::runtime_error("CdnServer: unusable certificate " + certPath);
+  if (!tls->is_valid()) throw std::runtime_error("cdn::Server: unusable certificate " + certPath);
   server_ = std::move(tls);
   start();
 }
 
-void CdnServer::start() {
+void Server::start() {
   while (!root_.empty() && root_.back() == '/') root_.pop_back();
   // Enough workers for stalled and throttled answers running beside ordinary ones.
   server_->new_task_queue = [] { return new httplib::ThreadPool(32); };
@@ -93,8 +165,22 @@ void CdnServer::start() {
   server_->Post(".*", handler);
   server_->Put(".*", handler);
   server_->Delete(".*", handler);
-  port_ = server_->bind_to_any_port("127.0.0.1");
-  if (port_ <= 0) throw std::runtime_error("CdnServer: cannot bind 127.0.0.1");
+  // Address reuse only: a port that another server holds must stay refused (no SO_REUSEPORT).
+  server_->set_socket_options([](int sock) {
+    int yes = 1;
+    ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+  });
+  bandwidth_ = options_.bytesPerSecond;
+  if (options_.port > 0) {
+    if (!server_->bind_to_port("127.0.0.1", options_.port)) {
+      throw std::runtime_error("cdn::Server: cannot bind 127.0.0.1:" +
+                               std::to_string(options_.port));
+    }
+    port_ = options_.port;
+  } else {
+    port_ = server_->bind_to_any_port("127.0.0.1");
+  }
+  if (port_ <= 0) throw std::runtime_error("cdn::Server: cannot bind 127.0.0.1");
   thread_ = std::thread([this] { server_->listen_after_bind(); });
   // The socket already listens, so connections queue up; still wait for the accept loop.
   for (int i = 0; i < 500 && !server_->is_running(); ++i) {
@@ -102,7 +188,7 @@ void CdnServer::start() {
   }
 }
 
-CdnServer::~CdnServer() {
+Server::~Server() {
   {
     std::lock_guard<std::mutex> lock(mutex_);
     stopping_ = true;
@@ -112,36 +198,36 @@ CdnServer::~CdnServer() {
   if (thread_.joinable()) thread_.join();
 }
 
-std::string CdnServer::baseUrl() const {
+std::string Server::baseUrl() const {
   return scheme_ + "://127.0.0.1:" + std::to_string(port_);
 }
 
-std::string CdnServer::url(const std::string& path) const {
+std::string Server::url(const std::string& path) const {
   if (!path.empty() && path.front() == '/') return baseUrl() + path;
   return baseUrl() + "/" + path;
 }
 
-void CdnServer::setFault(const std::string& path, Fault fault) {
+void Server::setFault(const std::string& path, Fault fault) {
   std::lock_guard<std::mutex> lock(mutex_);
   faults_[path] = std::move(fault);
 }
 
-void CdnServer::clearFault(const std::string& path) {
+void Server::clearFault(const std::string& path) {
   std::lock_guard<std::mutex> lock(mutex_);
   faults_.erase(path);
 }
 
-void CdnServer::clearFaults() {
+void Server::clearFaults() {
   std::lock_guard<std::mutex> lock(mutex_);
   faults_.clear();
 }
 
-std::vector<LoggedRequest> CdnServer::requests() const {
+std::vector<LoggedRequest> Server::requests() const {
   std::lock_guard<std::mutex> lock(mutex_);
   return log_;
 }
 
-std::vector<LoggedRequest> CdnServer::requestsFor(const std::string& path) const {
+std::vector<LoggedRequest> Server::requestsFor(const std::string& path) const {
   std::lock_guard<std::mutex> lock(mutex_);
   std::vector<LoggedRequest> out;
   for (const auto& r : log_) {
@@ -150,7 +236,7 @@ std::vector<LoggedRequest> CdnServer::requestsFor(const std::string& path) const
   return out;
 }
 
-std::vector<std::string> CdnServer::requestLines() const {
+std::vector<std::string> Server::requestLines() const {
   std::lock_guard<std::mutex> lock(mutex_);
   std::vector<std::string> out;
   for (const auto& r : log_) {
@@ -159,29 +245,29 @@ std::vector<std::string> CdnServer::requestLines() const {
   return out;
 }
 
-std::size_t CdnServer::requestCount() const {
+std::size_t Server::requestCount() const {
   std::lock_guard<std::mutex> lock(mutex_);
   return log_.size();
 }
 
-std::size_t CdnServer::connectionCount() const {
+std::size_t Server::connectionCount() const {
   std::lock_guard<std::mutex> lock(mutex_);
   std::set<int> ports;
   for (const auto& r : log_) ports.insert(r.clientPort);
   return ports.size();
 }
 
-void CdnServer::clearLog() {
+void Server::clearLog() {
   std::lock_guard<std::mutex> lock(mutex_);
   log_.clear();
 }
 
-bool CdnServer::waitForRequests(std::size_t n, Millis timeout) const {
+bool Server::waitForRequests(std::size_t n, Millis timeout) const {
   std::unique_lock<std::mutex> lock(mutex_);
   return changed_.wait_for(lock, timeout, [&] { return log_.size() >= n; });
 }
 
-bool CdnServer::takeFault(const std::string& path, Fault& out) {
+bool Server::takeFault(const std::string& path, Fault& out) {
   std::lock_guard<std::mutex> lock(mutex_);
   auto it = faults_.find(path);
   if (it == faults_.end()) it = faults_.find("*");
@@ -191,12 +277,30 @@ bool CdnServer::takeFault(const std::string& path, Fault& out) {
   return true;
 }
 
-bool CdnServer::sleepFor(Millis ms) const {
+void Server::setBandwidth(int64_t bytesPerSecond) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  bandwidth_ = std::max<int64_t>(0, bytesPerSecond);
+}
+
+bool Server::waitForBandwidth(int64_t bytes) {
+  std::chrono::steady_clock::time_point sendAt;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (bandwidth_ <= 0) return true;
+    const auto now = std::chrono::steady_clock::now();
+    sendAt = std::max(now, lineFreeAt_);
+    lineFreeAt_ = sendAt + std::chrono::microseconds(bytes * 1000000 / bandwidth_);
+  }
+  std::unique_lock<std::mutex> lock(mutex_);
+  return !changed_.wait_until(lock, sendAt, [&] { return stopping_; });
+}
+
+bool Server::sleepFor(Millis ms) const {
   std::unique_lock<std::mutex> lock(mutex_);
   return !changed_.wait_for(lock, ms, [&] { return stopping_; });
 }
 
-void CdnServer::handle(const httplib::Request& req, httplib::Response& res) {
+void Server::handle(const httplib::Request& req, httplib::Response& res) {
   {
     LoggedRequest entry;
     entry.method = req.method;
@@ -204,6 +308,7 @@ void CdnServer::handle(const httplib::Request& req, httplib::Response& res) {
     entry.range = req.get_header_value("Range");
     entry.clientPort = req.remote_port;
     for (const auto& [k, v] : req.headers) entry.headers[k] = v;
+    if (options_.onRequest) options_.onRequest(entry);
     std::lock_guard<std::mutex> lock(mutex_);
     log_.push_back(std::move(entry));
   }
@@ -300,6 +405,7 @@ void CdnServer::handle(const httplib::Request& req, httplib::Response& res) {
           piece = std::min(piece, std::max<int64_t>(1, fault.bytesPerSecond / 20));
           if (!sleepFor(Millis(piece * 1000 / fault.bytesPerSecond))) return false;
         }
+        if (!waitForBandwidth(piece)) return false;
         std::string buf(static_cast<size_t>(piece), '\0');
         const ssize_t n = ::pread(fd, buf.data(), buf.size(), start + off);
         if (n <= 0) return false;
@@ -308,4 +414,4 @@ void CdnServer::handle(const httplib::Request& req, httplib::Response& res) {
       [fd](bool) { ::close(fd); });
 }
 
-}  // namespace test
+}  // namespace cdn
