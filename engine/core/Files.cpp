@@ -249,10 +249,24 @@ bool readBytes(const std::string& path, std::string& out) {
 }
 
 bool loadText(const std::string& path, std::string& outUtf8) {
+  TextEncoding ignored;
+  return loadText(path, outUtf8, ignored);
+}
+
+bool loadText(const std::string& path, std::string& outUtf8, TextEncoding& found) {
   std::string bytes;
+  found = TextEncoding::Utf8;
   if (!readBytes(path, bytes)) {
     outUtf8.clear();
     return false;
+  }
+  const auto b = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
+  if (bytes.size() >= 3 && b(0) == 0xEF && b(1) == 0xBB && b(2) == 0xBF) {
+    found = TextEncoding::Utf8Bom;
+  } else if (bytes.size() >= 2 && b(0) == 0xFF && b(1) == 0xFE) {
+    found = TextEncoding::Utf16Le;
+  } else if (bytes.size() >= 2 && b(0) == 0xFE && b(1) == 0xFF) {
+    found = TextEncoding::Utf16Be;
   }
   outUtf8 = decodeText(std::move(bytes));
   return true;
@@ -273,6 +287,23 @@ std::string decodeText(std::string bytes) {
 bool saveText(const std::string& path, std::string_view utf8) {
   if (isAllAscii(utf8)) return writeAtomic(path, utf8);
   return writeAtomic(path, utf8ToUtf16LeWithBom(utf8));
+}
+
+bool saveTextAs(const std::string& path, std::string_view utf8, TextEncoding encoding) {
+  switch (encoding) {
+    case TextEncoding::Utf8:
+      return writeAtomic(path, utf8);
+    case TextEncoding::Utf8Bom:
+      return writeAtomic(path, "\xEF\xBB\xBF" + std::string(utf8));
+    case TextEncoding::Utf16Le:
+      return writeAtomic(path, utf8ToUtf16LeWithBom(utf8));
+    case TextEncoding::Utf16Be: {
+      std::string bytes = utf8ToUtf16LeWithBom(utf8);
+      for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) std::swap(bytes[i], bytes[i + 1]);
+      return writeAtomic(path, bytes);
+    }
+  }
+  return false;
 }
 
 bool writeAtomic(const std::string& path, std::string_view bytes) {

@@ -40,6 +40,17 @@ std::string decodeText(std::string bytes);
 // Writes text in the automatic encoding (see above), creating missing folders, atomically.
 // Empty text gives an empty file. Invalid UTF-8 in non-ASCII text is written as U+FFFD.
 bool saveText(const std::string& path, std::string_view utf8);
+// The encoding a text file was found in, so a rewrite can keep it.
+enum class TextEncoding {
+  Utf8,     // no byte-order mark
+  Utf8Bom,  // EF BB BF
+  Utf16Le,  // FF FE
+  Utf16Be,  // FE FF
+};
+// loadText() that also tells the encoding found.
+bool loadText(const std::string& path, std::string& outUtf8, TextEncoding& found);
+// Writes text in `encoding` (with its byte-order mark), creating missing folders, atomically.
+bool saveTextAs(const std::string& path, std::string_view utf8, TextEncoding encoding);
 // Writes bytes atomically, creating missing folders. An existing file keeps its permission bits.
 bool writeAtomic(const std::string& path, std::string_view bytes);
 

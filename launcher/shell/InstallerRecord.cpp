@@ -1,5 +1,8 @@
 #include "launcher/shell/InstallerRecord.h"
 
+#include <cstdlib>
+
+#include "engine/core/Files.h"
 #include "engine/core/Log.h"
 #include "engine/core/Paths.h"
 #include "launcher/update/CommonFunctionLibrary.h"
@@ -9,8 +12,25 @@ FString FInstallerRecord::GetPath() {
 }
 
 bool FInstallerRecord::Load() {
-  bPresent = Ini.load(GetPath()) && !Ini.sections().empty();
+  FString Text;
+  if (eng::files::loadText(GetPath(), Text, Encoding)) {
+    Ini.parse(Text);
+  } else {
+    Ini = eng::IniFile{};
+  }
+  bPresent = !Ini.sections().empty();
   return bPresent;
+}
+
+bool FInstallerRecord::GetBool(std::string_view Section, std::string_view Key) const {
+  const FString* Value = Get(Section, Key);
+  if (!Value) return false;
+  const FString Text = eng::trim(*Value);
+  if (eng::iequals(Text, "true") || eng::iequals(Text, "yes") || eng::iequals(Text, "on")) {
+    return true;
+  }
+  // A number: its leading digits, as the engine's text-to-number conversion reads them.
+  return std::atoll(Text.c_str()) != 0;
 }
 
 const FString* FInstallerRecord::Get(std::string_view Section, std::string_view Key) const {
@@ -27,7 +47,7 @@ bool FInstallerRecord::WriteValue(std::string_view Section, std::string_view Key
   FInstallerRecord Record;
   if (!Record.Load()) return false;
   Record.Ini.set(Section, Key, Value);
-  if (!Record.Ini.save(GetPath())) {
+  if (!eng::files::saveTextAs(GetPath(), Record.Ini.serialize(), Record.Encoding)) {
     ZL_LOG(LogTemp, Error, "setting.ini could not be written: %s", GetPath());
     return false;
   }

@@ -68,6 +68,7 @@ void UZelanGameInstance::Init() {
   BindWindowAndUpdateEvents();
   BeginEpicLogin();
   BindSystemError();
+  InitAnalytics();
   ApplyWindowedSize();
   PickStartupLanguage();
   StartProcessMonitor();

@@ -75,6 +75,14 @@ class UZelanGameInstance : public eng::GameInstance, public ILauncherGameInstanc
   // A game start asked for by the main window ended in a tip instead of a running game.
   void NotifyGameStartEndedInTip();
 
+  // The analytics set-up at start-up: attributes, log callback, client version and channel
+  // ids, then the SDK's Init, which answers through InitCallback before it returns.
+  void InitAnalytics();
+  // The SDK's init result: on success the start events and the installer record's updates.
+  void InitCallback(bool bIsSuccess, const FString& ErrorMsg);
+  // The SDK's messages, written to the launcher's log.
+  void NewQuillLogCallback(const FString& Msg);
+
   // The analytics subsystem of this game instance, or null.
   UNewQuillSubsystem* GetNewQuillSubsystem() const;
   UUpdateGameInstanceSubsystem* GetUpdateSubsystem() const;

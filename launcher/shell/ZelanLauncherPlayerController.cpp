@@ -195,8 +195,8 @@ LRESULT AZelanLauncherPlayerController::TrayWindowProc(WindowHandle Window, uint
   } else if (LParam == win::WM_LBUTTONDOWN) {
     Windows->showWindow(Window, win::SW_RESTORE);
     if (Owner) {
-      ZL_LOG(LogTemp, Log, "The launcher version check is not part of this build yet");
       if (UUpdateGameInstanceSubsystem* Update = Owner->GetUpdateSubsystem()) {
+        Update->CheckLauncherVersion(false);
         Update->CheckGameVersion(false);
       }
       Owner->SetFixedFrameRate(zelan::kShownFrameRate);

@@ -9,16 +9,19 @@
 //   UpdateSubsystemVertify.cpp       verification and repair
 //   UpdateSubsystemPreDownload.cpp   the pre-download of the next version
 //   UpdateSubsystemUpdateLogs.cpp    the update logs
+//   UpdateSubsystemLauncherVersion.cpp  the launcher update check and update size
 #include "launcher/update/UpdateGameInstanceSubsystem.h"
 
 #include "engine/core/Log.h"
+#include "engine/ui/WidgetClass.h"
 #include "launcher/update/ActiveWindowQuery.h"
 #include "launcher/update/GameVersionText.h"
 #include "launcher/update/KillProcessByName.h"
 #include "launcher/update/LauncherDeveloperSettings.h"
 #include "launcher/update/LauncherGameInstanceEvents.h"
 
-UUpdateGameInstanceSubsystem::UUpdateGameInstanceSubsystem() = default;
+UUpdateGameInstanceSubsystem::UUpdateGameInstanceSubsystem()
+    : UpdateWidgetClass(eng::ui::loadWidgetClass(kUpdateTipsClassPath)) {}
 
 UUpdateGameInstanceSubsystem::~UUpdateGameInstanceSubsystem() {
   StopVertifyWorkers();
@@ -82,6 +85,10 @@ void UUpdateGameInstanceSubsystem::Initialize() {
     bGameChecking = true;
     CheckIsExamineMode(false);
   }
+  if (!bLauncherChecking) {
+    bLauncherChecking = true;
+    RealCheckLauncherVersion(false);
+  }
   RequestAllUpdateContent();
   // The periodic check; skipped once the subsystem is gone. The handle is not kept.
   if (eng::GameInstance* gi = getGameInstance()) {
@@ -97,6 +104,10 @@ void UUpdateGameInstanceSubsystem::PeriodicUpdateCheck() {
     return;
   }
   if (bGameChecking || bPreDownloading) return;
+  if (!bLauncherChecking) {
+    bLauncherChecking = true;
+    RealCheckLauncherVersion(false);
+  }
   if (!bGameChecking) {
     bGameChecking = true;
     CheckIsExamineMode(false);

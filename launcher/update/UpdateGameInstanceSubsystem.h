@@ -47,6 +47,11 @@
 
 class FVertifyGameRunnable;  // a verification worker
 
+namespace eng::ui {
+class UserWidget;
+class WidgetClass;
+}  // namespace eng::ui
+
 class ILauncherGameInstanceEvents;
 
 class UUpdateGameInstanceSubsystem : public eng::GameInstanceSubsystem,
@@ -197,7 +202,32 @@ class UUpdateGameInstanceSubsystem : public eng::GameInstanceSubsystem,
   // Sends the failure end event "game_predownload_end".
   void ReportPreDownloadFailure(const FString& FailReason);
 
-  // --- Update logs (UpdateSubsystemUpdateLogs.cpp). ---
+  // --- Launcher update check and update size (UpdateSubsystemLauncherVersion.cpp). ---
+
+  static constexpr const char* kUpdateTipsClassPath =
+      "WidgetBlueprint'/Game/Blueprints/UI/UpdateTips/WBP_UpdateTips.WBP_UpdateTips_C'";
+  // Ignored while a launcher check runs; else sets bLauncherChecking and runs the check.
+  void CheckLauncherVersion(bool bManual);
+  // Requests the launcher's remote version list; a newer patch version shows the prompt, a
+  // manual check without one shows the settings panel's up-to-date tip.
+  void RealCheckLauncherVersion(bool bManual);
+  // Shows the update prompt (once) and starts a size pass.
+  void ShowLauncherUpdatePrompt(const FVersionInfo& VersionInfo,
+                                const std::vector<FUpdateInfo>& UpdateLogs);
+  void RequestLauncherPakFilesInfo(const FString& VersionText, const FString& FileName);
+  // One size pass over the newer versions: their pak lists, and the full package's size when
+  // one of them is a base version. Ends in the prompt event "starter_update_popup_prompt".
+  void RequestLauncherUpdateSize();
+  void FinishLauncherUpdateSize();
+  void OnLauncherPackageSize(int64_t Size);
+  // Entries of LauncherVersionList whose patch version exceeds the PatchVersion setting.
+  int32_t CountNewerLauncherVersions() const;
+  // Bytes of the update found by the last size pass (never negative).
+  int64_t GetLauncherUpdateSize() const { return LauncherUpdateSize; }
+  // The prompt was closed without updating: "starter_update_popup_cancel".
+  void ReportUpdatePopupCancel();
+
+  // --- Update logs. ---
 
   void RequestAllUpdateContent();
   // Replaces AllUpdateContents with the logs of Body; keeps it when Body is unreadable.
@@ -216,14 +246,18 @@ class UUpdateGameInstanceSubsystem : public eng::GameInstanceSubsystem,
   FGameAssetVersionPatchKeyList LocalPreGameAssetVersionInfoList;
   FGameAssetVersionPatchKeyList DownloadingPreGameAssetVersionInfoList;
   FGameAssetVersionPatchKeyList DownloadedPreGameAssetVersionInfoList;
-  int64_t GameCurrentSize = 0;                // ro: bytes received so far
-  int64_t LastGameCurrentSize = 0;            // ro: previous progress sample
-  int64_t GameTotalSize = 0;                  // ro: bytes the download needs
-  int64_t GameDownloadedSize = 0;             // ro: bytes of archives already complete
-  bool bDownloadSuccess = false;              // ro: every archive is in
-  bool bUnZipSuccess = false;                 // ro: the extraction succeeded
-  eng::CiMap<int64_t> GameAssetSizeMap;       // received bytes per request path
-  eng::CiMap<int64_t> GameTotalAssetSizeMap;  // total bytes per request path
+  // The launcher update prompt's class, looked up by the constructor under kUpdateTipsClassPath
+  // (null when content registered none); its widgets implement IUpdateTipsWidget.
+  const eng::ui::WidgetClass* UpdateWidgetClass = nullptr;
+  std::shared_ptr<eng::ui::UserWidget> UpdateWidget;  // the prompt last created
+  int64_t GameCurrentSize = 0;                        // ro: bytes received so far
+  int64_t LastGameCurrentSize = 0;                    // ro: previous progress sample
+  int64_t GameTotalSize = 0;                          // ro: bytes the download needs
+  int64_t GameDownloadedSize = 0;                     // ro: bytes of archives already complete
+  bool bDownloadSuccess = false;                      // ro: every archive is in
+  bool bUnZipSuccess = false;                         // ro: the extraction succeeded
+  eng::CiMap<int64_t> GameAssetSizeMap;               // received bytes per request path
+  eng::CiMap<int64_t> GameTotalAssetSizeMap;          // total bytes per request path
   eng::CiMap<int64_t> PreGameAssetSizeMap;
   eng::CiMap<int64_t> PreGameTotalAssetSizeMap;
   int64_t PreGameCurrentSize = 0;      // ro
@@ -247,12 +281,14 @@ class UUpdateGameInstanceSubsystem : public eng::GameInstanceSubsystem,
   std::vector<FString> CDNSwitchList;  // CDN bases still to try when switching
   FStringSet ExamineCDNCandidates;     // examine CDN bases not yet tried
   bool bGameUpdate = false;            // the game was installed when the download started
+  bool bLauncherChecking = false;      // a launcher version check runs
   bool bGameOutOfVersion = false;      // the last check-mode game check found the game old
   bool bGameChecking = false;          // a game check, download or extraction runs
   bool bPreDownloading = false;        // a pre-download check or pre-download runs
   // Guards the verification counters, FailedVertifyZipNames and bVertifyReportPending.
   // Recursive: a holder may call helpers that take it again.
   std::recursive_mutex SubsystemLock;
+  FVersionList LauncherVersionList;    // the launcher's remote version list
   FVersionList RemoteGameVersionList;  // the game's remote version list
   FVersionInfo NewGameVersionInfo;     // the game version chosen from RemoteGameVersionList
 
@@ -285,6 +321,16 @@ class UUpdateGameInstanceSubsystem : public eng::GameInstanceSubsystem,
   std::vector<FString> PreGameAssetQueue;
   int32_t PreGameAssetPlannedCount = 0;
   int32_t PreGameAssetFinishedCount = 0;
+
+  // Launcher update size.
+  eng::CiMap<FPakFileInfo> LauncherUpdatePakFiles;  // join(patch version, pak name) -> pak
+  int32_t LauncherPakListAnswers = 0;
+  // Pak lists asked for in the current pass: patch version text -> newer entries that share it
+  // (two entries with one patch version share one folder, so its list is asked for once and its
+  // answer counts for both).
+  eng::CiMap<int32_t> LauncherPakListShares;
+  bool bLauncherFullPackage = false;
+  int64_t LauncherUpdateSize = 0;
 
  private:
   void OnNetSpeedTestFileResponse(const FString& Url, bool bSuccess, int32_t Code, int32_t Index,
@@ -323,6 +369,13 @@ class UUpdateGameInstanceSubsystem : public eng::GameInstanceSubsystem,
                             int32_t Code);
   FAssetDownloadTrack PreGameDownloadTrack();
   FPreDownloadEventInfo PreDownloadEventInfo() const;
+  // Launcher update check (UpdateSubsystemLauncherVersion.cpp).
+  void OnLauncherVersionListResponse(bool bManual, bool bSuccess, int32_t Code,
+                                     const FHttpContent& Content);
+  void DiffAssetList(const FString& VersionText, const FString& Url, bool bSuccess, int32_t Code,
+                     const FHttpContent& Content);
+  void RequestUpdateContent(const FVersionInfo& Newest, bool bSuccess, const FHttpContent& Content);
+  FString MakeLauncherUpdatePopupProperties() const;
   // Update logs (UpdateSubsystemUpdateLogs.cpp).
   void OnAllUpdateContentResponse(bool bSuccess, const FHttpContent& Content);
   // HTTP callbacks bound weakly to the subsystem: dropped once it went away.

@@ -102,6 +102,35 @@ TEST_F(FilesTest, LoadTextDecodesEveryByteOrderMark) {
   }
 }
 
+// A rewrite in the encoding found gives back the same bytes, whatever that encoding was.
+TEST_F(FilesTest, SaveTextAsWritesTheEncodingLoadTextFound) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    files::TextEncoding encoding;
+  };
+  const std::vector<Case> cases = {
+      {"utf8 without bom", "k=h\xC3\xA9\n", files::TextEncoding::Utf8},
+      {"utf8 with bom", "\xEF\xBB\xBFk=h\xC3\xA9\n", files::TextEncoding::Utf8Bom},
+      {"utf16le", std::string("\xFF\xFEk\0=\0h\0\xE9\0\n\0", 12), files::TextEncoding::Utf16Le},
+      {"utf16be", std::string("\xFE\xFF\0k\0=\0h\0\xE9\0\n", 12), files::TextEncoding::Utf16Be},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string p = path("in.txt");
+    putRaw(p, c.bytes);
+    std::string text;
+    files::TextEncoding found = files::TextEncoding::Utf8;
+    ASSERT_TRUE(files::loadText(p, text, found));
+    EXPECT_EQ(found, c.encoding);
+    EXPECT_EQ(text, "k=h\xC3\xA9\n");
+    ASSERT_TRUE(files::saveTextAs(path("out.txt"), text, found));
+    std::string written;
+    ASSERT_TRUE(files::readBytes(path("out.txt"), written));
+    EXPECT_EQ(written, c.bytes);
+  }
+}
+
 TEST_F(FilesTest, ReadingMissingFileOrFolderFails) {
   std::string out = "old";
   EXPECT_FALSE(files::loadText(path("missing.txt"), out));

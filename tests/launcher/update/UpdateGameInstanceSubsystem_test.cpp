@@ -45,7 +45,9 @@ TEST_F(UpdateSubsystemStartUp, PeriodicCheckRunsOnlyForAnActiveWindowAndAnIdleGa
     gi->timers().tick(1);
     ASSERT_TRUE(PumpUntilIdle());
     EXPECT_EQ(cap.contains("UpdateGameInstanceSubsystem IsWindowMinimized"), c.logsMinimized);
-    EXPECT_EQ(cdn->requestCount(), c.checks ? 1u : 0u);  // the version list (examine asked once)
+    // The game's version list (examine asked once) and the launcher's own.
+    EXPECT_EQ(GameRequestLines().size(), c.checks ? 1u : 0u);
+    EXPECT_EQ(cdn->requestsFor(kLauncherVersionListPath).size(), c.checks ? 1u : 0u);
   }
   sub->bPreDownloading = false;
   SetActiveWindowQuery(nullptr);

@@ -44,6 +44,9 @@ class FTestLauncherGameInstance : public eng::GameInstance, public ILauncherGame
 // Remote paths of the default branch.
 inline const std::string kVersionListPath =
     "/Patches/FinalPatch/Global/Default/WindowsNoEditor/Trunk/VersionList.json";
+// The launcher's own version list, asked for at start-up and by the periodic check.
+inline const std::string kLauncherVersionListPath =
+    "/Patches/FinalPatch/Global/Launcher/Trunk/VersionList.json";
 inline const std::string kPackageVersionPath =
     "/Packages/Global/WindowsNoEditor/Trunk/PackageBaseVersion.txt";
 inline const std::string kExaminePath =
@@ -93,7 +96,8 @@ class UpdateSubsystemFixture : public ::testing::Test {
     sub->SetHttpService(service);
     // Analytics go to the game instance's analytics subsystem, whose implementation object is
     // the recording fake once the game instance is initialised.
-    sub->SetTrackLogSink([q = quill](const FString& n, const FString& p) { q->UploadTrackLog(n, p); });
+    sub->SetTrackLogSink(
+        [q = quill](const FString& n, const FString& p) { q->UploadTrackLog(n, p); });
     sub->OnDownloadFailedEvent.add([this](int32_t c) { downloadFailed.push_back(c); });
     sub->OnDownloadGameFailedEvent.add([this](int32_t c) { downloadGameFailed.push_back(c); });
     sub->OnDownloadGameSuccessEvent.add([this](bool) { ++downloadSuccess; });
@@ -183,6 +187,15 @@ class UpdateSubsystemFixture : public ::testing::Test {
     std::string md5;
     EXPECT_TRUE(eng::md5File(path, md5));
     return FGameAssetVersionInfo{version, md5, eng::files::size(path), false};
+  }
+
+  // The request lines of the game's update flow: those of the launcher's own check left out.
+  std::vector<std::string> GameRequestLines() {
+    std::vector<std::string> out;
+    for (const std::string& line : cdn->requestLines()) {
+      if (line.find(kLauncherVersionListPath) == std::string::npos) out.push_back(line);
+    }
+    return out;
   }
 
   std::vector<std::string> RequestLinesFor(const std::string& path) {

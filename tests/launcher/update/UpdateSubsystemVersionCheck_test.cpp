@@ -120,8 +120,9 @@ TEST_F(UpdateSubsystemVersionCheck, CheckModeAnswersAndRecordsTheTarget) {
   // The unfinished-download record is the remote record, byte for byte.
   EXPECT_EQ(test::readFile(root.path("Game/TempPath/BaseVersion.json")),
             test::readFile(remote.file(PackagePath(kVersion, "BaseVersion.json").substr(1))));
-  // The examine file was asked for once, then the chain in order.
-  const auto lines = cdn->requestLines();
+  // The examine file was asked for once, then the chain in order; the launcher's own list beside.
+  const auto lines = GameRequestLines();
+  EXPECT_EQ(cdn->requestsFor(kLauncherVersionListPath).size(), 1u);
   ASSERT_EQ(lines.size(), 4u);
   EXPECT_EQ(lines[0], "GET " + kExaminePath);
   EXPECT_EQ(lines[1], "GET " + kVersionListPath);
