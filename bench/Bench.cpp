@@ -8,9 +8,10 @@
 //   zl_bench download [--fps=N] <cdn base> <dir> <url>...
 //        the download service fetching every URL in chunked mode into <dir>, ticked by the app
 //        loop at N frames a second (60 by default); exit 0 when every download succeeded
-//   zl_bench verify <dir> <md5sum output>
+//   zl_bench verify [--read-bytes=N] <dir> <md5sum output>
 //        the verification worker (one worker, as the update subsystem runs it) over the files
-//        and digests that md5sum printed for <dir>; exit 0 when every file matched
+//        and digests that md5sum printed for <dir>, hashing in reads of N bytes (the launcher's
+//        default when not given); prints "read-bytes <N>"; exit 0 when every file matched
 //   zl_bench extract <staging> <game> <archiver> <name>=<md5>...
 //        the extraction run over the staged archives (digests, checks, unpacking with progress);
 //        prints "unpack <wall s> <cpu s> <peak RSS KiB>" for the unpack step alone (archiver
@@ -42,6 +43,7 @@
 #include "engine/app/Tickable.h"
 #include "engine/core/Files.h"
 #include "engine/core/Log.h"
+#include "engine/core/Md5.h"
 #include "engine/core/Strings.h"
 #include "engine/http/Http.h"
 #include "launcher/update/F7ZRunnable.h"
@@ -62,6 +64,7 @@ struct Args {
   std::vector<std::string> positional;
   double fps = 60;
   double seconds = 30;
+  long long readBytes = 0;  // 0: the launcher's default
 
   Args(int argc, char** argv, int from) {
     for (int i = from; i < argc; ++i) {
@@ -70,6 +73,8 @@ struct Args {
         fps = std::atof(a.c_str() + 6);
       } else if (eng::startsWith(a, "--seconds=")) {
         seconds = std::atof(a.c_str() + 10);
+      } else if (eng::startsWith(a, "--read-bytes=")) {
+        readBytes = std::atoll(a.c_str() + 13);
       } else {
         positional.push_back(a);
       }
@@ -243,6 +248,9 @@ int verify(const Args& a) {
     entries.put(path, FVertifyEntry{"Game.7z", line.substr(0, 32)});
   }
   if (entries.empty()) return 1;
+  if (a.readBytes > 0) eng::setMd5ReadBytes(static_cast<std::size_t>(a.readBytes));
+  std::printf("read-bytes %zu\n", eng::md5ReadBytes());
+  std::fflush(stdout);
   VerifyOwner owner;
   FVertifyGameRunnable worker(&owner, a.positional[0], std::move(entries));
   worker.Start(0);

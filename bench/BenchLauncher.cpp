@@ -11,6 +11,7 @@
 //        seconds (30 by default) later it samples again and exits the way the tray's Exit does.
 //        Prints
 //          idle <frames> <cpu s> <wall s> <peak RSS KiB> <frame rate at the end>
+//          wakeups <n>                  times any thread was put on a processor over the span
 //          thread <name> <cpu s>        one line per thread alive at the end ("main" for the
 //                                       main thread), CPU over the span
 //   zl_bench_launcher first-frame
@@ -68,6 +69,7 @@ double monotonicSeconds() {
 struct ThreadCpu {
   std::string name;
   double seconds = 0;
+  uint64_t wakeups = 0;  // times the thread was put on a processor (schedstat's third field)
 };
 
 std::string readText(const std::string& path) {
@@ -89,7 +91,10 @@ std::map<long, ThreadCpu> threadCpu() {
     if (std::atol(entry->d_name) == long(getpid())) t.name = "main";
     const std::string sched = readText(base + "/schedstat");
     if (!sched.empty()) {
-      t.seconds = std::atof(sched.c_str()) / 1e9;
+      std::istringstream fields(sched);
+      double runNs = 0, waitNs = 0;
+      fields >> runNs >> waitNs >> t.wakeups;
+      t.seconds = runNs / 1e9;
     } else {
       // utime and stime are the 14th and 15th fields; the name before them is in parentheses
       // and may hold spaces.
@@ -171,12 +176,15 @@ int idle(const char* argv0, const Options& options) {
                             static_cast<unsigned long long>(last.frames - first->frames),
                             last.cpu - first->cpu, last.wall - first->wall, u.ru_maxrss,
                             double(rate));
+                uint64_t wakeups = 0;
                 for (const auto& [tid, t] : last.threads) {
                   const auto before = first->threads.find(tid);
-                  const double spent =
-                      t.seconds - (before != first->threads.end() ? before->second.seconds : 0);
+                  const bool known = before != first->threads.end();
+                  const double spent = t.seconds - (known ? before->second.seconds : 0);
+                  wakeups += t.wakeups - (known ? before->second.wakeups : 0);
                   std::printf("thread %s %.4f\n", t.name.c_str(), spent);
                 }
+                std::printf("wakeups %llu\n", static_cast<unsigned long long>(wakeups));
                 std::fflush(stdout);
                 gi.requestExit();
               },

@@ -14,7 +14,7 @@
 namespace eng {
 
 // The read size md5File starts with.
-inline constexpr std::size_t kDefaultMd5ReadBytes = std::size_t{256} << 10;
+inline constexpr std::size_t kDefaultMd5ReadBytes = std::size_t{64} << 10;
 
 // Digest of the file's bytes. False (outHex unchanged) when the file cannot be opened or read.
 bool md5File(const std::string& path, std::string& outHex);
