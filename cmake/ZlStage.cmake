@@ -12,12 +12,12 @@
 # A project's config and content ship in its base pak, made at install time from the folders
 # Config/ and Content/ of its shipped data; the engine mounts it at start.
 
-# zl_stage_base_pak(<project> <source folder>): packs <source>/Config and <source>/Content into
-# <root>/<project>/Content/Paks/<project>-WindowsNoEditor.pak.
-function(zl_stage_base_pak project source)
+# zl_stage_base_pak(<project folder> <name> <source folder>): packs <source>/Config and
+# <source>/Content into <root>/<project folder>/Content/Paks/<name>-WindowsNoEditor.pak.
+function(zl_stage_base_pak project name source)
   install(CODE "
     set(root \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}\")
-    set(pak \"\${root}/${project}/Content/Paks/${project}-WindowsNoEditor.pak\")
+    set(pak \"\${root}/${project}/Content/Paks/${name}-WindowsNoEditor.pak\")
     set(parts)
     foreach(part Config Content)
       if(IS_DIRECTORY \"${source}/\${part}\")
@@ -35,7 +35,7 @@ function(zl_stage_base_pak project source)
   ")
 endfunction()
 
-zl_stage_base_pak(ZelanLauncher ${PROJECT_SOURCE_DIR}/content)
+zl_stage_base_pak(ZelanLauncher ZelanLauncher ${PROJECT_SOURCE_DIR}/content)
 
 install(DIRECTORY DESTINATION ZelanLauncher/Saved)
 install(PROGRAMS ${PROJECT_SOURCE_DIR}/content/Root/ExtractListener.bat DESTINATION .)
@@ -51,7 +51,8 @@ install(CODE [[
 # updater/content/{Config,Content}.
 if(TARGET ZelanLauncherListener)
   install(TARGETS ZelanLauncherListener RUNTIME DESTINATION ZelanLauncherListener)
-  zl_stage_base_pak(ZelanLauncherListener ${PROJECT_SOURCE_DIR}/updater/content)
+  zl_stage_base_pak(ZelanLauncherListener/ZelanLauncherListener ZelanLauncherListener
+                    ${PROJECT_SOURCE_DIR}/updater/content)
   install(DIRECTORY DESTINATION ZelanLauncherListener/ZelanLauncherListener/Saved)
   install(TARGETS quill_log_service
           LIBRARY DESTINATION ZelanLauncherListener/ZelanLauncherListener/Binaries/Win64/aliyun
