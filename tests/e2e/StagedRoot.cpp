@@ -9,11 +9,28 @@
 #include <thread>
 
 #include "engine/core/Files.h"
+#include "engine/core/PakFile.h"
+#include "engine/core/Strings.h"
 
 namespace e2e {
 
 namespace {
 const std::string kUnset("\0", 1);
+}
+
+std::string withVersionSettings(const std::string& ini, int patchVersion,
+                                const std::string& launcherVersion) {
+  std::string out;
+  for (const std::string& line : eng::split(ini, "\n", true)) {
+    if (line.starts_with("PatchVersion=")) {
+      out += "PatchVersion=" + std::to_string(patchVersion) + "\n";
+    } else if (line.starts_with("LauncherVersion=")) {
+      out += "LauncherVersion=" + launcherVersion + "\n";
+    } else if (!line.empty()) {
+      out += line + "\n";
+    }
+  }
+  return out;
 }
 
 StagedRoot::StagedRoot() : root_(dir_.file("root")) {
@@ -53,6 +70,27 @@ StagedRoot::~StagedRoot() {
       ::setenv(name.c_str(), value.c_str(), 1);
     }
   }
+}
+
+std::string StagedRoot::shippedLauncherSettings() const {
+  auto pak =
+      eng::PakFile::open(path("ZelanLauncher/Content/Paks/ZelanLauncher-WindowsNoEditor.pak"));
+  std::string text;
+  if (!pak || !pak->read(kLauncherSettingsEntry, text)) return {};
+  return text;
+}
+
+std::string StagedRoot::launcherVersionLine() {
+  const std::string log = path("ZelanLauncher/Saved/Logs/ZelanLauncher.log");
+  eng::files::remove(log);
+  auto launcher = start({path("ZelanLauncher.exe"), "-ForceOpen"});
+  if (!launcher) return {};
+  EXPECT_TRUE(waitForText(log, "Launcher version", 30.0)) << test::readFile(log);
+  launcher->sendSignal(SIGTERM);
+  EXPECT_EQ(launcher->wait(20.0 * kSlow), eng::os::WaitResult::Exited);
+  const std::string text = test::readFile(log);
+  const std::size_t at = text.find("Launcher version");
+  return at == std::string::npos ? std::string() : text.substr(at, text.find('\n', at) - at);
 }
 
 std::shared_ptr<eng::os::ChildProcess> StagedRoot::start(std::vector<std::string> argv) {

@@ -25,6 +25,12 @@ constexpr double kSlow = 5.0;
 constexpr double kSlow = 1.0;
 #endif
 
+// The launcher's Default developer settings, and where they lie in its paks.
+inline constexpr const char* kLauncherSettingsEntry = "Config/DefaultLauncherDeveloperSettings.ini";
+// `ini` (the shipped settings text) with PatchVersion and LauncherVersion set to these values.
+std::string withVersionSettings(const std::string& ini, int patchVersion,
+                                const std::string& launcherVersion);
+
 class StagedRoot {
  public:
   StagedRoot();
@@ -41,6 +47,12 @@ class StagedRoot {
   std::string path(const std::string& rel) const { return root_ + "/" + rel; }
   // Scratch folder beside the root, for archives and CDN trees.
   const test::TempDir& scratch() const { return dir_; }
+
+  // The launcher's settings text as its base pak ships it (empty when it cannot be read).
+  std::string shippedLauncherSettings() const;
+  // Runs the staged launcher until it has logged its version settings, ends it and returns that
+  // line ("Launcher version <v>, patch version <n>"); empty when it did not log it.
+  std::string launcherVersionLine();
 
   // Starts a program of the root with arguments; nullptr (and a test failure) when it cannot.
   std::shared_ptr<eng::os::ChildProcess> start(std::vector<std::string> argv);
