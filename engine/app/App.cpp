@@ -116,6 +116,7 @@ void App::startFrame(double now) {
 
 void App::frame(double deltaSeconds) {
   ++frames_;
+  setLogFrameCounter(frames_);
   wakePending_ = false;
   runMainThreadTasks();
   tickAllTickables(float(deltaSeconds));

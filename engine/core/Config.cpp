@@ -3,6 +3,7 @@
 #include <charconv>
 #include <limits>
 #include <mutex>
+#include <set>
 #include <system_error>
 #include <unordered_map>
 
@@ -122,24 +123,85 @@ std::string floatText(T v) {
   return std::string(buf, r.ptr);
 }
 
+// True when the line is text: valid UTF-8 without NUL or control bytes (tab allowed) and
+// without U+FFFD, which the decoding puts where bytes do not form a character.
+bool isTextLine(std::string_view line) {
+  std::size_t i = 0;
+  while (i < line.size()) {
+    const auto c = static_cast<unsigned char>(line[i]);
+    if (c < 0x80) {
+      if ((c < 0x20 && c != '\t') || c == 0x7F) return false;
+      ++i;
+      continue;
+    }
+    std::size_t n = 0;
+    uint32_t cp = 0;
+    if ((c & 0xE0) == 0xC0) {
+      n = 1;
+      cp = c & 0x1F;
+    } else if ((c & 0xF0) == 0xE0) {
+      n = 2;
+      cp = c & 0x0F;
+    } else if ((c & 0xF8) == 0xF0) {
+      n = 3;
+      cp = c & 0x07;
+    } else {
+      return false;
+    }
+    if (i + n >= line.size()) return false;
+    for (std::size_t k = 1; k <= n; ++k) {
+      const auto d = static_cast<unsigned char>(line[i + k]);
+      if ((d & 0xC0) != 0x80) return false;
+      cp = (cp << 6) | (d & 0x3F);
+    }
+    const uint32_t minimum = n == 1 ? 0x80 : n == 2 ? 0x800 : 0x10000;
+    if (cp < minimum || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF) || cp == 0xFFFD) {
+      return false;
+    }
+    i += n + 1;
+  }
+  return true;
+}
+
+// Files whose damage was logged already (path and line), so a file read by several settings
+// classes warns once.
+std::mutex gDamageWarnedMutex;
+std::set<std::string>& damageWarned() {
+  static auto* s = new std::set<std::string>();  // never destroyed: safe at exit
+  return *s;
+}
+
 }  // namespace
 
 // ---- IniFile ----
 
 void IniFile::parse(std::string_view text) {
   sections_.clear();
+  damage_ = Damage{};
+  const auto noteDamage = [this](int lineNumber, const char* reason) {
+    if (damage_.line == 0) damage_ = Damage{lineNumber, reason};
+  };
   if (startsWith(text, "\xEF\xBB\xBF")) text.remove_prefix(3);
   CiMap<std::string>* current = nullptr;
   std::size_t pos = 0;
+  int lineNumber = 0;
   while (pos <= text.size()) {
     std::size_t end = text.find('\n', pos);
     if (end == std::string_view::npos) end = text.size();
-    const std::string line = trim(text.substr(pos, end - pos));
+    std::string_view raw = text.substr(pos, end - pos);
     pos = end + 1;
+    ++lineNumber;
+    if (!raw.empty() && raw.back() == '\r') raw.remove_suffix(1);
+    if (!isTextLine(raw)) {
+      noteDamage(lineNumber, "not text");
+      continue;
+    }
+    const std::string line = trim(raw);
     if (line.empty() || line[0] == ';' || line[0] == '#') continue;
     if (line[0] == '[') {
       // "[Name]", possibly followed by a comment; anything else is a broken header.
       const std::size_t close = line.rfind(']');
+      if (close == std::string::npos) noteDamage(lineNumber, "section header without \"]\"");
       const std::string name = close == std::string::npos
                                    ? std::string()
                                    : trim(std::string_view(line).substr(1, close - 1));
@@ -166,6 +228,19 @@ bool IniFile::load(const std::string& path) {
     return false;
   }
   parse(text);
+  if (damage_.line != 0) {
+    const std::string what = path + ":" + std::to_string(damage_.line) + ":" + damage_.reason;
+    bool first;
+    {
+      std::lock_guard lock(gDamageWarnedMutex);
+      first = damageWarned().insert(what).second;
+    }
+    if (first) {
+      ZL_LOG(LogEngine, Warning,
+             "Config file %s is damaged at line %d (%s): the damaged lines are skipped", path,
+             damage_.line, damage_.reason);
+    }
+  }
   return true;
 }
 
@@ -185,6 +260,23 @@ std::string IniFile::serialize() const {
 }
 
 bool IniFile::save(const std::string& path) const {
+  // A damaged file may hold what the user wrote in a form we could not read: keep its bytes.
+  std::string old;
+  if (files::exists(path) && files::readBytes(path, old)) {
+    std::string text;
+    IniFile check;
+    if (files::loadText(path, text)) check.parse(text);
+    if (check.damage_.line != 0) {
+      const std::string keep = path + ".bad";
+      if (!files::writeAtomic(keep, old)) {
+        ZL_LOG(LogEngine, Error, "Config file %s is damaged and %s cannot be written: not replaced",
+               path, keep);
+        return false;
+      }
+      ZL_LOG(LogEngine, Warning, "Config file %s is replaced; its old content is kept in %s", path,
+             keep);
+    }
+  }
   return files::saveText(path, serialize());
 }
 

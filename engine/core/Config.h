@@ -4,11 +4,18 @@
 // file order with one text value each. Section and key names compare ignoring ASCII case (the
 // first spelling is kept). The parser is tolerant: it skips blank lines, comments (";" or "#"),
 // lines without "=", keys before the first section and broken section headers, and takes the
-// last value of a repeated key. A value is stored unquoted; serialize() writes it in double
-// quotes, with "\\", "\"", "\n", "\r" and "\t" escaped, when it begins or ends with a blank or a
-// quote or holds a line break or tab, so every text reads back exactly and a value never spans
-// two lines. Files are read with the byte-order-mark detection of eng::files::loadText and
-// written atomically in the automatic text encoding of eng::files::saveText.
+// last value of a repeated key.
+// Damage: a line that is not text (a NUL or control byte, invalid UTF-8, or a character that the
+// decoding could not map) is skipped, and a section header without its "]" is skipped with the
+// keys below it; damage() names the first such line. load() logs one warning per file and damage
+// naming the file and the line. save() never replaces a damaged file without a copy: when the
+// file it is about to replace is damaged, its bytes are first kept as "<name>.bad" beside it (an
+// older copy of that name is replaced), and the save fails when that copy cannot be written. A
+// value is stored unquoted; serialize() writes it in double quotes, with "\\", "\"", "\n", "\r" and
+// "\t" escaped, when it begins or ends with a blank or a quote or holds a line break or tab, so
+// every text reads back exactly and a value never spans two lines. Files are read with the
+// byte-order-mark detection of eng::files::loadText and written atomically in the automatic text
+// encoding of eng::files::saveText.
 //
 // SettingsObject is the base of a settings class: a derived class owns its values as plain
 // members (with their code defaults as default member initialisers) and registers each one in
@@ -53,6 +60,12 @@ namespace eng {
 
 class IniFile {
  public:
+  // The first damaged line found by the last parse() or load(); line 0 when there was none.
+  struct Damage {
+    int line = 0;        // 1-based line number
+    std::string reason;  // "not text" or "section header without \"]\""
+  };
+
   // Replaces the content by the parsed text.
   void parse(std::string_view text);
   // Replaces the content by the file's; false (content emptied) when it cannot be read.
@@ -75,9 +88,11 @@ class IniFile {
   // Keys of a section in file order (empty when the section is missing).
   std::vector<std::string> keys(std::string_view section) const;
   bool empty() const { return sections_.empty(); }
+  const Damage& damage() const { return damage_; }
 
  private:
   CiMap<CiMap<std::string>> sections_;
+  Damage damage_;
 };
 
 // Reads a shipped configuration file (a Default layer) through the mounted view, so the copy in

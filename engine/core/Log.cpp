@@ -2,8 +2,13 @@
 
 #include "engine/core/Strings.h"
 
+#include <atomic>
+#include <cerrno>
+#include <chrono>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
+#include <ctime>
 #include <filesystem>
 
 namespace eng {
@@ -15,6 +20,8 @@ struct LogState {
   bool toStderr = true;
   std::vector<LogCapture*> captures;
 };
+
+std::atomic<uint64_t> gFrameCounter{0};
 
 LogState& state() {
   static LogState* s = new LogState();  // never destroyed: threads may log during exit
@@ -39,8 +46,8 @@ void logWrite(const LogCategory& category, LogLevel level, std::string text) {
   LogState& s = state();
   std::lock_guard<std::mutex> lock(s.mutex);
   if (s.toStderr || s.file) {
-    std::string line;
-    line.reserve(text.size() + 32);
+    std::string line = logStamp();
+    line.reserve(line.size() + text.size() + 32);
     line.append(category.name).append(": ").append(levelName(level)).append(": ").append(text);
     line.push_back('\n');
     if (s.toStderr) std::fwrite(line.data(), 1, line.size(), stderr);
@@ -55,18 +62,44 @@ void logWrite(const LogCategory& category, LogLevel level, std::string text) {
   }
 }
 
-void setLogFile(const std::string& path) {
+std::string logStamp() {
+  const auto now = std::chrono::system_clock::now();
+  const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
+  const auto ms =
+      std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
+  std::tm utc{};
+  gmtime_r(&seconds, &utc);
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "[%04d.%02d.%02d-%02d.%02d.%02d:%03d][%3d]", utc.tm_year + 1900,
+                utc.tm_mon + 1, utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec,
+                static_cast<int>(ms), static_cast<int>(gFrameCounter.load() % 1000));
+  return buf;
+}
+
+void setLogFrameCounter(uint64_t frame) {
+  gFrameCounter.store(frame);
+}
+
+bool setLogFile(const std::string& path) {
   LogState& s = state();
   std::lock_guard<std::mutex> lock(s.mutex);
   if (s.file) {
     std::fclose(s.file);
     s.file = nullptr;
   }
-  if (path.empty()) return;
+  if (path.empty()) return true;
   std::error_code ec;
   std::filesystem::path p(path);
   if (p.has_parent_path()) std::filesystem::create_directories(p.parent_path(), ec);
   s.file = std::fopen(path.c_str(), "ae");
+  if (s.file) return true;
+  const std::string text = "The log file " + path + " cannot be opened (" + std::strerror(errno) +
+                           "); the log goes to stderr only";
+  const std::string line = logStamp() + "LogEngine: Warning: " + text + "\n";
+  std::fwrite(line.data(), 1, line.size(), stderr);
+  const LogLine l{LogEngine.name, LogLevel::Warning, text};
+  for (LogCapture* c : s.captures) c->push(l);
+  return false;
 }
 
 void setLogToStderr(bool on) {
@@ -97,7 +130,9 @@ std::vector<LogLine> LogCapture::lines() const {
   return lines_;
 }
 
-bool LogCapture::contains(std::string_view needle) const { return count(needle) > 0; }
+bool LogCapture::contains(std::string_view needle) const {
+  return count(needle) > 0;
+}
 
 std::size_t LogCapture::count(std::string_view needle) const {
   std::lock_guard<std::mutex> lock(mutex_);

@@ -1,9 +1,13 @@
 // Engine log.
 //
 // Lines go to stderr and, once setLogFile() was called, to a log file; both sinks are written
-// under one mutex, so any thread may log. Tests install a LogCapture to read what was logged.
-// A line is "[Category] Level: text"; a text argument longer than 4 KiB is cut to 4 KiB and
-// marked with " ...(N bytes)" so one huge remote file cannot flood the log.
+// under one mutex, so any thread may log. Tests install a LogCapture to read what was logged
+// (the category, level and text of each line, without the stamp).
+// A written line is "[2027.01.01-14.19.41:123][  0]Category: Level: text": the UTC wall time
+// with milliseconds, then the frame counter modulo 1000 (setLogFrameCounter(); the App sets it
+// each frame), so lines of several runs in one file can be told apart by time and frame. A text
+// argument longer than 4 KiB is cut to 4 KiB and marked with " ...(N bytes)" so one huge remote
+// file cannot flood the log.
 //
 //   ZL_LOG(LogTemp, Log, "RequestUrl: Cdn: %s Url: %s", cdn, url);
 //
@@ -45,7 +49,13 @@ struct LogLine {
 void logWrite(const LogCategory& category, LogLevel level, std::string text);
 
 // Also writes every line to this file (appending, created with its folders). Empty path: stop.
-void setLogFile(const std::string& path);
+// False when the file cannot be opened: then one warning naming the file and the reason goes to
+// stderr (also when stderr output is off) and lines go on to stderr only.
+bool setLogFile(const std::string& path);
+// The frame counter written into each line (any thread; the main loop sets it every frame).
+void setLogFrameCounter(uint64_t frame);
+// The stamp of a line written now: "[yyyy.mm.dd-hh.mm.ss:mmm][fff]" (UTC, frame modulo 1000).
+std::string logStamp();
 // Stderr output on or off (on by default; tests may turn it off).
 void setLogToStderr(bool on);
 

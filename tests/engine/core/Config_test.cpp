@@ -336,3 +336,72 @@ TEST_F(SettingsTest, DefaultObjectIsCreatedOnceAcrossThreadsAndReset) {
   EXPECT_EQ(fresh.Count, 42);
   EXPECT_EQ(seen[0]->Count, 5);  // the old object is still valid memory
 }
+
+// A damaged saved copy: one warning naming the file and the first damaged line on load; the
+// save that replaces it keeps the old bytes as "<name>.bad" first, and readable values survive.
+TEST_F(SettingsTest, ADamagedSavedCopyIsNamedOnceAndKeptAsBadBeforeItIsReplaced) {
+  struct Row {
+    const char* name;
+    std::string bytes;
+    int line;
+    const char* reason;
+    int32_t count;  // Count read from the damaged copy (-1: the code default)
+  };
+  std::string random;
+  for (int i = 0; i < 4096; ++i) random.push_back(static_cast<char>((i * 7919 + 13) % 251));
+  const std::vector<Row> rows = {
+      {"random bytes", random, 1, "not text", -1},
+      {"a NUL inside a line",
+       std::string("[/Script/ZelanLauncher.TestSettings]\nCount=5\nName=a\0b\n", 54), 3, "not text",
+       5},
+      {"a header without its bracket",
+       "[/Script/ZelanLauncher.TestSettings]\r\nCount=6\r\n[/Script/Other\r\nName=lost\r\n", 3,
+       "section header without \"]\"", 6},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    eng::resetAllSettingsDefaults();
+    fs::remove(userFile() + ".bad");
+    putRaw(userFile(), row.bytes);
+    eng::LogCapture cap;
+    TestSettings s;
+    s.loadConfig();
+    s.loadConfig();
+    EXPECT_EQ(s.Count, row.count);
+    const std::string warning = "Config file " + userFile() + " is damaged at line " +
+                                std::to_string(row.line) + " (" + row.reason + ")";
+    EXPECT_EQ(cap.count(warning), 1u) << (cap.lines().empty() ? "" : cap.lines()[0].text);
+
+    s.Count = 9;
+    ASSERT_TRUE(s.saveConfig());
+    EXPECT_EQ(rawFile(userFile() + ".bad"), row.bytes);
+    EXPECT_TRUE(cap.contains("its old content is kept in " + userFile() + ".bad"));
+    TestSettings back;
+    back.loadConfig();
+    EXPECT_EQ(back.Count, 9);
+
+    // The rewritten file is sound: saving again keeps the .bad copy as it is.
+    putRaw(userFile() + ".bad", "older copy");
+    back.Count = 10;
+    ASSERT_TRUE(back.saveConfig());
+    EXPECT_EQ(rawFile(userFile() + ".bad"), "older copy");
+  }
+  // The header row's line under the broken header never reached a section.
+  IniFile ini;
+  ini.parse("[A]\nx=1\n[B\ny=2\n");
+  EXPECT_EQ(ini.damage().line, 3);
+  EXPECT_EQ(ini.get("A", "y"), nullptr);
+}
+
+TEST_F(SettingsTest, ADamagedFileWhoseCopyCannotBeWrittenIsNotReplaced) {
+  const std::string bytes = "[/Script/ZelanLauncher.TestSettings]\nCount=4\n[Broken\nName=x\n";
+  putRaw(userFile(), bytes);
+  fs::create_directories(userFile() + ".bad");  // a folder in the way of the copy
+  TestSettings s;
+  s.loadConfig();
+  s.Count = 8;
+  eng::LogCapture cap;
+  EXPECT_FALSE(s.saveConfig());
+  EXPECT_EQ(rawFile(userFile()), bytes);
+  EXPECT_TRUE(cap.contains("cannot be written: not replaced"));
+}
