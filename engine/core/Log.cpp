@@ -108,6 +108,12 @@ void setLogToStderr(bool on) {
   s.toStderr = on;
 }
 
+bool logToStderr() {
+  LogState& s = state();
+  std::lock_guard<std::mutex> lock(s.mutex);
+  return s.toStderr;
+}
+
 LogCapture::LogCapture() {
   LogState& s = state();
   std::lock_guard<std::mutex> lock(s.mutex);

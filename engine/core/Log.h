@@ -58,6 +58,7 @@ void setLogFrameCounter(uint64_t frame);
 std::string logStamp();
 // Stderr output on or off (on by default; tests may turn it off).
 void setLogToStderr(bool on);
+bool logToStderr();
 
 // Collects every line logged while it lives (all threads). Captures nest.
 class LogCapture {

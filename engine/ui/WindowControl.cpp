@@ -9,8 +9,11 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <signal.h>
+
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 
 #include "engine/core/Log.h"
 #include "engine/core/Strings.h"
@@ -100,6 +103,38 @@ std::string socketPath(pid_t pid) {
   return dir + "/zl-window-" + std::to_string(pid) + ".sock";
 }
 
+int removeStaleSockets() {
+  const std::string own = socketPath(getpid());
+  const std::size_t slash = own.rfind('/');
+  if (slash == std::string::npos) return 0;
+  const std::string dir = own.substr(0, slash + 1);
+  int removed = 0;
+  std::vector<std::string> names;
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(dir, ec)) {
+    names.push_back(entry.path().filename().string());
+  }
+  for (const std::string& name : names) {
+    constexpr std::string_view prefix = "zl-window-";
+    constexpr std::string_view suffix = ".sock";
+    if (!eng::startsWith(name, prefix) || !eng::endsWith(name, suffix)) continue;
+    const std::string digits =
+        name.substr(prefix.size(), name.size() - prefix.size() - suffix.size());
+    int64_t pid = 0;
+    if (digits.empty() || !eng::parseInt64(digits, pid) || pid <= 0 || pid == getpid()) continue;
+    if (kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;  // alive (or not ours)
+    const std::string path = dir + name;
+    struct stat st {};
+    if (lstat(path.c_str(), &st) != 0 || !S_ISSOCK(st.st_mode) || st.st_uid != geteuid()) continue;
+    if (unlink(path.c_str()) == 0) {
+      ++removed;
+      ZL_LOG(LogEngine, Log, "Window control socket of the ended process %lld removed: %s",
+             static_cast<long long>(pid), path);
+    }
+  }
+  return removed;
+}
+
 Result queryWindow(pid_t pid, int timeoutMs) {
   return request(pid, "WINDOW\n", timeoutMs);
 }
@@ -116,6 +151,7 @@ Server::~Server() {
 
 bool Server::start() {
   if (listenFd_ >= 0) return true;
+  removeStaleSockets();
   path_ = socketPath(getpid());
   sockaddr_un addr{};
   if (!makeAddress(path_, addr)) return false;

@@ -36,6 +36,10 @@ inline constexpr int kDefaultTimeoutMs = 1000;
 
 std::string socketPath(pid_t pid);
 
+// Removes "zl-window-<pid>.sock" files of the runtime folder whose process no longer exists (a
+// process killed without its clean-up); returns how many were removed.
+int removeStaleSockets();
+
 Result queryWindow(pid_t pid, int timeoutMs);
 Result showWindow(pid_t pid, int cmd, int timeoutMs);
 
@@ -46,7 +50,8 @@ class Server {
   Server(const Server&) = delete;
   Server& operator=(const Server&) = delete;
 
-  // Binds socketPath(getpid()); a stale file of that name is replaced. False when it cannot.
+  // Removes the sockets of processes that are gone (removeStaleSockets()), then binds
+  // socketPath(getpid()); a stale file of that name is replaced. False when it cannot.
   bool start();
   void stop();
   // The listening socket (-1 when stopped), for a readiness notifier.

@@ -1,6 +1,12 @@
 #include "launcher/shell/LauncherProgram.h"
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "analytics/LinuxQuillPlatform.h"
@@ -8,15 +14,19 @@
 #include "engine/app/App.h"
 #include "engine/app/Tickable.h"
 #include "engine/core/CommandLine.h"
+#include "engine/core/Config.h"
 #include "engine/core/Files.h"
 #include "engine/core/Log.h"
 #include "engine/core/MountedFiles.h"
 #include "engine/core/Paths.h"
+#include "engine/core/Strings.h"
 #include "engine/ui/GameUserSettings.h"
 #include "engine/ui/GeneralProjectSettings.h"
 #include "engine/ui/Localization.h"
 #include "engine/ui/UiHost.h"
+#include "engine/ui/UserNotices.h"
 #include "launcher/shell/EpicLogin.h"
+#include "launcher/shell/LauncherCommandLine.h"
 #include "launcher/shell/LauncherShellConstants.h"
 #include "launcher/shell/SystemErrorEvent.h"
 #include "launcher/shell/WindowSystemActiveQuery.h"
@@ -59,6 +69,57 @@ void InstallExitSignals() {
   std::signal(SIGPIPE, SIG_IGN);
 }
 
+// The launcher's version as its settings give it (the saved copy over the shipped file), read
+// without warnings: the settings themselves are loaded, and warn about damage, once the log is
+// open.
+std::string ReadLauncherVersion() {
+  ULauncherDeveloperSettings Probe;
+  std::string Version;
+  eng::IniFile Shipped;
+  eng::loadShippedIni(Shipped, Probe.defaultConfigPath());
+  if (const std::string* Value = Shipped.get(Probe.section(), "LauncherVersion")) Version = *Value;
+  std::string Text;
+  if (eng::files::loadText(Probe.userConfigPath(), Text)) {
+    eng::IniFile User;
+    User.parse(Text);
+    if (const std::string* Value = User.get(Probe.section(), "LauncherVersion")) Version = *Value;
+  }
+  return eng::trim(Version);
+}
+
+// The project's Saved folder must take new files (settings, records, the log). When it does not,
+// the user is told on stderr at once; returns false then.
+bool CheckSavedFolderIsWritable() {
+  const std::string Folder = eng::paths::projectSavedDir();
+  eng::files::makeDirs(Folder);
+  std::string Probe = eng::paths::join(Folder, ".write-test-XXXXXX");
+  const int Fd = mkstemp(Probe.data());
+  if (Fd >= 0) {
+    close(Fd);
+    unlink(Probe.c_str());
+    return true;
+  }
+  const std::string Reason = std::strerror(errno);
+  ZL_LOG(LogTemp, Warning,
+         "The folder %s cannot be written (%s): settings, download records and the log are not "
+         "saved; the installed game can still be started",
+         Folder, Reason);
+  return false;
+}
+
+// The same for the user, as a tip of the main window (once its texts are loaded).
+void PostSavedFolderNotice() {
+  const std::string Folder = eng::paths::projectSavedDir();
+  std::string Text = eng::ui::Localization::get().lookup(
+      "ZelanLauncherNS", "SavedNotWritable",
+      "The folder {0} cannot be written: your settings and download progress cannot be saved. "
+      "Give your user write access to it, or install the launcher in a folder of your own.");
+  if (const std::size_t At = Text.find("{0}"); At != std::string::npos) {
+    Text.replace(At, 3, Folder);
+  }
+  eng::ui::postUserNotice("SavedNotWritable", Text);
+}
+
 void OpenLogFile() {
   const std::string Path = GetLauncherLogFilePath();
   // Several starts append to one file (a second start logs why it ended); a large file is put
@@ -79,15 +140,53 @@ std::string GetLauncherLogFilePath() {
 }
 
 int RunZelanLauncher(int& argc, char** argv, const FLauncherProgram& Program) {
+  switch (GetLauncherEarlyAction(argc, argv)) {
+    case ELauncherEarlyAction::PrintHelp:
+      std::fputs(GetLauncherHelpText().c_str(), stdout);
+      return 0;
+    case ELauncherEarlyAction::PrintVersion:
+      // The shipped settings may sit in the paks; a broken pak is not this output's business.
+      eng::setLogToStderr(false);
+      eng::mounted::mountProjectPaks();
+      eng::setLogToStderr(true);
+      std::fputs(GetLauncherVersionText(ReadLauncherVersion()).c_str(), stdout);
+      return 0;
+    case ELauncherEarlyAction::Run:
+      break;
+  }
   eng::CommandLine::set(eng::CommandLine::fromArgv(argc, argv));
   OpenLogFile();
-  // The store's login codes on the command line are secrets: the log shows them masked.
-  ZL_LOG(LogTemp, Log, "ZelanLauncher starts: %s",
-         FEpicLogin::HideLoginCodes(eng::CommandLine::get()));
-  // Shipped configuration and content are read through the paks from here on.
-  eng::mounted::mountProjectPaks();
+  {
+    // Shipped configuration and content are read through the paks from here on. The mount's own
+    // lines follow the run's first line, which names the version its settings give.
+    std::vector<eng::LogLine> MountLines;
+    {
+      const bool bToStderr = eng::logToStderr();
+      eng::setLogToStderr(false);
+      eng::LogCapture Capture;
+      eng::mounted::mountProjectPaks();
+      MountLines = Capture.lines();
+      eng::setLogToStderr(bToStderr);
+    }
+    const std::string Version = ReadLauncherVersion();
+    // The store's login codes on the command line are secrets: the log shows them masked.
+    ZL_LOG(LogTemp, Log, "ZelanLauncher starts: pid %d, version %s, command line: %s",
+           static_cast<int>(getpid()), Version.empty() ? "(not set)" : Version,
+           FEpicLogin::HideLoginCodes(eng::CommandLine::get()));
+    for (const eng::LogLine& Line : MountLines) {
+      eng::logWrite(eng::LogCategory{Line.category.c_str()}, Line.level, Line.text);
+    }
+  }
   ZL_LOG(LogTemp, Log, "Launcher version %s, patch version %d",
          GetDeveloperSettings()->LauncherVersion, GetDeveloperSettings()->PatchVersion);
+  const std::vector<std::string> Unknown = FindUnknownLauncherOptions(argc, argv);
+  if (!Unknown.empty()) {
+    std::string List;
+    for (const std::string& Option : Unknown) List += (List.empty() ? "" : " ") + Option;
+    ZL_LOG(LogTemp, Warning, "Unknown command-line options are ignored: %s",
+           FEpicLogin::HideLoginCodes(List));
+  }
+  const bool bSavedWritable = CheckSavedFolderIsWritable();
   InstallExitSignals();
   zelan::InstallSystemErrorHandler();
 
@@ -106,6 +205,7 @@ int RunZelanLauncher(int& argc, char** argv, const FLauncherProgram& Program) {
   eng::ui::Localization& Texts = eng::ui::Localization::get();
   Texts.loadStringTables();
   Texts.initialize();
+  if (!bSavedWritable) PostSavedFolderNotice();
 
   FWindowSystemActiveQuery ActiveQuery(Host->windows());
   SetActiveWindowQuery(&ActiveQuery);

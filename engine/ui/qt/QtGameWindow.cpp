@@ -9,6 +9,7 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/ui/UiHost.h"
 #include "engine/ui/qt/QtPainter.h"
@@ -17,8 +18,8 @@
 namespace eng::ui::qt {
 
 namespace {
-Vec2 eventPos(const QMouseEvent* e) {
-  QPointF p = e->position();
+Vec2 eventPos(const QMouseEvent* e, float scale) {
+  QPointF p = e->position() / scale;
   return Vec2{static_cast<float>(p.x()), static_cast<float>(p.y())};
 }
 
@@ -81,9 +82,19 @@ QtGameWindow::QtGameWindow(QtWindowSystem& ws, UiHost& host, WindowHandle handle
   setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
+void QtGameWindow::setContentSize(int width, int height, float scale) {
+  scale_ = scale > 0.f ? scale : 1.f;
+  setFixedSize(static_cast<int>(std::lround(width * scale_)),
+               static_cast<int>(std::lround(height * scale_)));
+}
+
 void QtGameWindow::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.fillRect(rect(), QColor(18, 20, 24));
+  if (scale_ != 1.f) {
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    p.scale(scale_, scale_);
+  }
   QtPainter painter(p);
   host_.viewport().paint(painter);
 }
@@ -92,7 +103,7 @@ void QtGameWindow::mousePressEvent(QMouseEvent* e) {
   MouseButton b;
   if (!button(e, b)) return;
   Viewport& vp = host_.viewport();
-  const Vec2 p = eventPos(e);
+  const Vec2 p = eventPos(e, scale_);
   const bool handled = vp.mouseDown(p, b);
   if (!handled && b == MouseButton::Left) {
     if (auto drag = host_.windowDragWidget()) {
@@ -106,12 +117,12 @@ void QtGameWindow::mousePressEvent(QMouseEvent* e) {
 void QtGameWindow::mouseReleaseEvent(QMouseEvent* e) {
   MouseButton b;
   if (!button(e, b)) return;
-  host_.viewport().mouseUp(eventPos(e), b);
+  host_.viewport().mouseUp(eventPos(e, scale_), b);
   update();
 }
 
 void QtGameWindow::mouseMoveEvent(QMouseEvent* e) {
-  host_.viewport().mouseMove(eventPos(e));
+  host_.viewport().mouseMove(eventPos(e, scale_));
   update();
 }
 

@@ -2,7 +2,9 @@
 // QtPainter and feeds mouse, wheel-less pointer and keyboard events into the viewport's
 // hit-testing; a left press that no widget handles inside the host's drag widget starts a system
 // move of the window. Closing it (Alt+F4, the window manager) sends WM_CLOSE to the window's
-// procedure. Main thread only.
+// procedure. A window that would not fit its screen is drawn at a content scale below 1
+// (setContentSize): the viewport keeps its layout size, the painting is scaled down and the
+// pointer positions are scaled up into layout coordinates. Main thread only.
 #pragma once
 
 #include <QWidget>
@@ -22,6 +24,9 @@ class QtGameWindow : public QWidget {
   QtGameWindow(QtWindowSystem& ws, UiHost& host, WindowHandle handle, int width, int height);
 
   WindowHandle handle() const { return handle_; }
+  // Fixes the widget to the layout size times `scale` (1 draws the layout as it is).
+  void setContentSize(int width, int height, float scale);
+  float contentScale() const { return scale_; }
 
  protected:
   void paintEvent(QPaintEvent* e) override;
@@ -40,6 +45,7 @@ class QtGameWindow : public QWidget {
   QtWindowSystem& ws_;
   UiHost& host_;
   WindowHandle handle_;
+  float scale_ = 1.f;
 };
 
 }  // namespace eng::ui::qt

@@ -8,14 +8,65 @@
 #include <QTimer>
 #include <QWindow>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 
 #include "engine/app/App.h"
 #include "engine/core/Log.h"
 #include "engine/ui/HeadlessHost.h"
 #include "engine/ui/PaintFingerprint.h"
+#include "engine/core/Paths.h"
 #include "engine/ui/Texture2D.h"
+#include "engine/ui/WindowFit.h"
+#include "engine/ui/qt/QtGameWindow.h"
 
 namespace eng::ui::qt {
+namespace {
+
+std::string envText(const char* name) {
+  const char* v = std::getenv(name);
+  return v ? std::string(v) : std::string();
+}
+
+// Qt's first complaint while the platform starts; kept for the one line of a failure.
+std::string gPlatformDetail;
+
+// Installed only while the QApplication is made: Qt's messages are held back, and the fatal one
+// of a platform that cannot start ends the process with our line instead of Qt's abort.
+void platformStartHandler(QtMsgType type, const QMessageLogContext&, const QString& message) {
+  if (type != QtFatalMsg) {
+    if (gPlatformDetail.empty()) gPlatformDetail = message.simplified().toStdString();
+    return;
+  }
+  ZL_LOG(LogEngine, Error, "%s", describePlatformFailure(gPlatformDetail));
+  std::fflush(nullptr);
+  std::_Exit(kExitDisplayUnavailable);
+}
+
+bool hasRealScreens() {
+  const QString platform = QGuiApplication::platformName();
+  return platform != QLatin1String("offscreen") && platform != QLatin1String("minimal");
+}
+
+}  // namespace
+
+std::string describePlatformFailure(const std::string& qtDetail) {
+  std::string platform = envText("QT_QPA_PLATFORM");
+  if (platform.empty()) {
+    platform = envText("XDG_SESSION_TYPE") == "wayland" && !envText("WAYLAND_DISPLAY").empty()
+                   ? "wayland"
+                   : "xcb";
+  }
+  const bool wayland = platform.rfind("wayland", 0) == 0;
+  const std::string display = wayland ? envText("WAYLAND_DISPLAY") : envText("DISPLAY");
+  std::string line = "The display \"" + display + "\" cannot be opened with the Qt platform \"" +
+                     platform + "\"";
+  if (!qtDetail.empty()) line += " (" + qtDetail + ")";
+  line += wayland ? ": install qt6-wayland, or set QT_QPA_PLATFORM=xcb to use XWayland"
+                  : ": set DISPLAY to a running X display (or WAYLAND_DISPLAY with qt6-wayland)";
+  line += "; -nullrhi runs the launcher without a window";
+  return line;
+}
 
 QtHost::QtHost(int& argc, char** argv) {
   if (!QApplication::instance()) ownApp_ = std::make_unique<QApplication>(argc, argv);
@@ -45,20 +96,41 @@ LRESULT QtHost::engineWindowProc(WindowHandle h, uint32_t m, WPARAM w, LPARAM l)
   return WindowSystem::defWindowProc(h, m, w, l);
 }
 
+float QtHost::fitToScreen(int width, int height) {
+  QScreen* screen = QGuiApplication::primaryScreen();
+  if (!screen || !hasRealScreens()) return 1.f;
+  const QRect g = screen->availableGeometry();
+  const float scale = fitScale(Vec2{float(width), float(height)}, Vec2{float(g.width()), float(g.height())});
+  if (scale < 1.f && !fitLogged_) {
+    fitLogged_ = true;
+    ZL_LOG(LogEngine, Log,
+           "The window of %d x %d does not fit the screen's available %d x %d at the desktop "
+           "scale %.2f: it is drawn at %.2f of its size",
+           width, height, g.width(), g.height(), screen->devicePixelRatio(), double(scale));
+  }
+  return scale;
+}
+
 bool QtHost::openGameWindow(const GameWindowDesc& desc) {
   if (game_) return false;
+  contentScale_ = fitToScreen(desc.width, desc.height);
   WindowDesc wd;
   wd.title = desc.title;
-  wd.width = desc.width;
-  wd.height = desc.height;
+  wd.width = static_cast<int>(std::lround(desc.width * contentScale_));
+  wd.height = static_cast<int>(std::lround(desc.height * contentScale_));
   wd.style = win::WS_OVERLAPPEDWINDOW;
   // Centred on the primary screen.
   if (QScreen* s = QGuiApplication::primaryScreen()) {
-    QRect g = s->availableGeometry();
-    wd.x = g.x() + std::max(0, (g.width() - desc.width) / 2);
-    wd.y = g.y() + std::max(0, (g.height() - desc.height) / 2);
+    const QRect g = s->availableGeometry();
+    const Vec2 at = centredOrigin(Vec2{float(wd.width), float(wd.height)},
+                                  Rect{float(g.x()), float(g.y()), float(g.width()), float(g.height())});
+    wd.x = static_cast<int>(at.x);
+    wd.y = static_cast<int>(at.y);
   }
   game_ = windows_->createWindow(wd);
+  if (auto* w = dynamic_cast<QtGameWindow*>(windows_->widget(game_))) {
+    w->setContentSize(desc.width, desc.height, contentScale_);
+  }
   windows_->setWindowProc(game_, &QtHost::engineWindowProc);
   if (desc.icon && !desc.icon->isEmpty()) {
     const auto& t = *desc.icon;
@@ -137,8 +209,14 @@ bool QtHost::saveScreenshot(const std::string& path) {
 
 void QtHost::resizeGameWindow(int width, int height) {
   UiHost::resizeGameWindow(width, height);
-  if (QWidget* w = windows_->widget(game_)) w->setFixedSize(width, height);
-  windows_->widgetResized(game_, width, height);
+  contentScale_ = fitToScreen(width, height);
+  if (auto* w = dynamic_cast<QtGameWindow*>(windows_->widget(game_))) {
+    w->setContentSize(width, height, contentScale_);
+    windows_->widgetResized(game_, w->width(), w->height());
+  } else if (QWidget* other = windows_->widget(game_)) {
+    other->setFixedSize(width, height);
+    windows_->widgetResized(game_, width, height);
+  }
 }
 
 bool QtHost::beginWindowDrag() {
@@ -149,6 +227,17 @@ bool QtHost::beginWindowDrag() {
 
 std::unique_ptr<UiHost> makeUiHost(int& argc, char** argv, std::string_view commandLine) {
   if (shouldRunHeadless(commandLine)) return std::make_unique<HeadlessHost>();
+  if (!QApplication::instance()) {
+    // The X11 window class and the Wayland application id of every window.
+    const QString name = QString::fromStdString(eng::paths::projectName());
+    QCoreApplication::setApplicationName(name);
+    QGuiApplication::setDesktopFileName(name);
+    gPlatformDetail.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(&platformStartHandler);
+    auto host = std::make_unique<QtHost>(argc, argv);
+    qInstallMessageHandler(previous);
+    return host;
+  }
   return std::make_unique<QtHost>(argc, argv);
 }
 

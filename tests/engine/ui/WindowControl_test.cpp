@@ -8,7 +8,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <sys/socket.h>
+#include <sys/un.h>
+
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 
 #include "engine/os/UserFolders.h"
 #include "engine/ui/FakeWindowSystem.h"
@@ -142,6 +148,56 @@ TEST(WindowControl, TheRuntimeFolderIsPrivateToTheUser) {
   EXPECT_EQ(st.st_uid, geteuid());
   EXPECT_EQ(st.st_mode & 022, 0u);
   EXPECT_EQ(windowcontrol::socketPath(123), dir + "/zl-window-123.sock");
+}
+
+// A launcher killed with SIGKILL leaves its socket behind; the next start removes it, and only
+// it: the socket of a live process and files of other names stay.
+TEST(WindowControl, TheSocketOfAProcessThatIsGoneIsRemovedByTheNextStart) {
+  char dir[] = "/tmp/zl-runtime-test-XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  const char* old = std::getenv("XDG_RUNTIME_DIR");
+  const std::string saved = old ? old : "";
+  setenv("XDG_RUNTIME_DIR", dir, 1);
+
+  const pid_t gone = fork();
+  if (gone == 0) _exit(0);
+  ASSERT_GT(gone, 0);
+  waitpid(gone, nullptr, 0);
+  const auto bindAt = [](const std::string& path) {
+    const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s", path.c_str());
+    const bool ok = bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+    close(fd);  // the file stays, as after a kill
+    return ok;
+  };
+  const std::string stale = windowcontrol::socketPath(gone);
+  const std::string live = windowcontrol::socketPath(getppid());
+  ASSERT_TRUE(bindAt(stale));
+  ASSERT_TRUE(bindAt(live));
+  const std::string other = std::string(dir) + "/zl-window-notapid.sock";
+  std::FILE* f = std::fopen(other.c_str(), "w");
+  ASSERT_NE(f, nullptr);
+  std::fclose(f);
+
+  FakeWindowSystem windows;
+  windowcontrol::Server server(windows);
+  ASSERT_TRUE(server.start());
+  struct stat st {};
+  EXPECT_NE(lstat(stale.c_str(), &st), 0) << "removed";
+  EXPECT_EQ(lstat(live.c_str(), &st), 0);
+  EXPECT_EQ(lstat(other.c_str(), &st), 0);
+  EXPECT_EQ(lstat(windowcontrol::socketPath(getpid()).c_str(), &st), 0);
+  EXPECT_EQ(windowcontrol::removeStaleSockets(), 0);
+  server.stop();
+
+  if (old) {
+    setenv("XDG_RUNTIME_DIR", saved.c_str(), 1);
+  } else {
+    unsetenv("XDG_RUNTIME_DIR");
+  }
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace
