@@ -104,10 +104,9 @@ std::string socketPath(pid_t pid) {
 }
 
 int removeStaleSockets() {
-  const std::string own = socketPath(getpid());
-  const std::size_t slash = own.rfind('/');
-  if (slash == std::string::npos) return 0;
-  const std::string dir = own.substr(0, slash + 1);
+  const std::string folder = eng::os::runtimeFolder();
+  if (folder.empty()) return 0;
+  const std::string dir = folder + "/";
   int removed = 0;
   std::vector<std::string> names;
   std::error_code ec;
