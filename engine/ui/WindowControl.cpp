@@ -125,11 +125,11 @@ int removeStaleSockets() {
     const std::string path = dir + name;
     struct stat st {};
     if (lstat(path.c_str(), &st) != 0 || !S_ISSOCK(st.st_mode) || st.st_uid != geteuid()) continue;
-    if (unlink(path.c_str()) == 0) {
-      ++removed;
-      ZL_LOG(LogEngine, Log, "Window control socket of the ended process %lld removed: %s",
-             static_cast<long long>(pid), path);
-    }
+    if (unlink(path.c_str()) == 0) ++removed;
+  }
+  if (removed > 0) {
+    ZL_LOG(LogEngine, Log, "Window control sockets of ended processes removed from %s: %d", dir,
+           removed);
   }
   return removed;
 }

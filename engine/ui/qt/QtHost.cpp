@@ -13,9 +13,9 @@
 
 #include "engine/app/App.h"
 #include "engine/core/Log.h"
+#include "engine/core/Paths.h"
 #include "engine/ui/HeadlessHost.h"
 #include "engine/ui/PaintFingerprint.h"
-#include "engine/core/Paths.h"
 #include "engine/ui/Texture2D.h"
 #include "engine/ui/WindowFit.h"
 #include "engine/ui/qt/QtGameWindow.h"
@@ -59,8 +59,8 @@ std::string describePlatformFailure(const std::string& qtDetail) {
   }
   const bool wayland = platform.rfind("wayland", 0) == 0;
   const std::string display = wayland ? envText("WAYLAND_DISPLAY") : envText("DISPLAY");
-  std::string line = "The display \"" + display + "\" cannot be opened with the Qt platform \"" +
-                     platform + "\"";
+  std::string line =
+      "The display \"" + display + "\" cannot be opened with the Qt platform \"" + platform + "\"";
   if (!qtDetail.empty()) line += " (" + qtDetail + ")";
   line += wayland ? ": install qt6-wayland, or set QT_QPA_PLATFORM=xcb to use XWayland"
                   : ": set DISPLAY to a running X display (or WAYLAND_DISPLAY with qt6-wayland)";
@@ -100,7 +100,8 @@ float QtHost::fitToScreen(int width, int height) {
   QScreen* screen = QGuiApplication::primaryScreen();
   if (!screen || !hasRealScreens()) return 1.f;
   const QRect g = screen->availableGeometry();
-  const float scale = fitScale(Vec2{float(width), float(height)}, Vec2{float(g.width()), float(g.height())});
+  const float scale =
+      fitScale(Vec2{float(width), float(height)}, Vec2{float(g.width()), float(g.height())});
   if (scale < 1.f && !fitLogged_) {
     fitLogged_ = true;
     ZL_LOG(LogEngine, Log,
@@ -122,8 +123,9 @@ bool QtHost::openGameWindow(const GameWindowDesc& desc) {
   // Centred on the primary screen.
   if (QScreen* s = QGuiApplication::primaryScreen()) {
     const QRect g = s->availableGeometry();
-    const Vec2 at = centredOrigin(Vec2{float(wd.width), float(wd.height)},
-                                  Rect{float(g.x()), float(g.y()), float(g.width()), float(g.height())});
+    const Vec2 at =
+        centredOrigin(Vec2{float(wd.width), float(wd.height)},
+                      Rect{float(g.x()), float(g.y()), float(g.width()), float(g.height())});
     wd.x = static_cast<int>(at.x);
     wd.y = static_cast<int>(at.y);
   }
