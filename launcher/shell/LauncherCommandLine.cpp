@@ -4,10 +4,6 @@
 
 namespace {
 
-bool IsBlank(char C) {
-  return C == ' ' || C == '\t' || C == '\r' || C == '\n';
-}
-
 // True when `Argument` is the option `Name` ("-X" exactly, or "-X=" followed by a value).
 bool MatchesOption(std::string_view Argument, std::string_view Name) {
   if (!Name.empty() && Name.back() == '=') {
@@ -94,24 +90,4 @@ std::vector<std::string> FindUnknownLauncherOptions(int argc, const char* const*
     if (!bKnown) Unknown.emplace_back(Argument);
   }
   return Unknown;
-}
-
-std::string HideSecretCommandLineValues(std::string_view CommandLine) {
-  std::string Out(CommandLine);
-  for (std::string_view Key : {std::string_view("-AUTH_PASSWORD="), std::string_view("code=")}) {
-    std::size_t At = 0;
-    while ((At = FindIgnoringCase(Out, Key, At)) != std::string::npos) {
-      const std::size_t Begin = At + Key.size();
-      std::size_t End = Begin;
-      if (End < Out.size() && Out[End] == '"') {
-        const std::size_t Close = Out.find('"', End + 1);
-        End = Close == std::string::npos ? Out.size() : Close + 1;
-      } else {
-        while (End < Out.size() && !IsBlank(Out[End]) && Out[End] != '&' && Out[End] != '"') ++End;
-      }
-      if (End > Begin) Out.replace(Begin, End - Begin, "***");
-      At = Begin;
-    }
-  }
-  return Out;
 }

@@ -1,6 +1,5 @@
 // The launcher's own command-line options: the table of options it understands, the texts of
-// "--help" and "--version", the check for options it does not know, and the command line as it
-// may be written to the log (secret values hidden).
+// "--help" and "--version", and the check for options it does not know.
 //
 // Options are engine style: a switch "-Name" or a value "-Name=value", names compared ignoring
 // case. The store and the self-updater pass options of their own; an unknown option is only
@@ -37,8 +36,3 @@ std::string GetLauncherVersionText(std::string_view LauncherVersion);
 
 // The arguments (argv[1..]) that are no option of GetLauncherOptions(), in their order.
 std::vector<std::string> FindUnknownLauncherOptions(int argc, const char* const* argv);
-
-// The command line with the values of "-AUTH_PASSWORD=" and of every "code=" (any case, also
-// inside a longer key such as "exchange_code=") replaced by "***": a value in double quotes up
-// to its closing quote, any other up to white space, "&" or a double quote.
-std::string HideSecretCommandLineValues(std::string_view CommandLine);

@@ -155,10 +155,10 @@ int RunZelanLauncher(int& argc, char** argv, const FLauncherProgram& Program) {
       break;
   }
   eng::CommandLine::set(eng::CommandLine::fromArgv(argc, argv));
-  OpenLogFile();
   {
-    // Shipped configuration and content are read through the paks from here on. The mount's own
-    // lines follow the run's first line, which names the version its settings give.
+    // Shipped configuration and content are read through the paks from here on. The paks are
+    // mounted before the log opens, quietly: their lines follow the run's first line, which
+    // names the version the settings give.
     std::vector<eng::LogLine> MountLines;
     {
       const bool bToStderr = eng::logToStderr();
@@ -168,6 +168,7 @@ int RunZelanLauncher(int& argc, char** argv, const FLauncherProgram& Program) {
       MountLines = Capture.lines();
       eng::setLogToStderr(bToStderr);
     }
+    OpenLogFile();
     const std::string Version = ReadLauncherVersion();
     // The store's login codes on the command line are secrets: the log shows them masked.
     ZL_LOG(LogTemp, Log, "ZelanLauncher starts: pid %d, version %s, command line: %s",

@@ -47,18 +47,3 @@ TEST(LauncherCommandLine, OptionsOfTheStoreAndTheSelfUpdaterAreKnownOthersAreNam
   EXPECT_EQ(FindUnknownLauncherOptions(static_cast<int>(Args.size()) - 1, Args.data()),
             (std::vector<std::string>{"-ResXY=3", "-nullrhi=1", "-epicenv=Prod", "stray"}));
 }
-
-TEST(LauncherCommandLine, SecretValuesAreHiddenWhereverTheyStand) {
-  struct Row {
-    const char* Line;
-    const char* Shown;
-  } Rows[] = {
-      {"-AUTH_PASSWORD=abc123 -ForceOpen", "-AUTH_PASSWORD=*** -ForceOpen"},
-      {"-auth_password=\"a b c\" -x", "-auth_password=*** -x"},
-      {"zl://epic/auth?code=XYZ&state=1", "zl://epic/auth?code=***&state=1"},
-      {"-EXCHANGE_CODE=q1 -Code=q2", "-EXCHANGE_CODE=*** -Code=***"},
-      {"-AUTH_PASSWORD=", "-AUTH_PASSWORD="},
-      {"-ResX=800 -ForceOpen", "-ResX=800 -ForceOpen"},
-  };
-  for (const Row& R : Rows) EXPECT_EQ(HideSecretCommandLineValues(R.Line), R.Shown) << R.Line;
-}
