@@ -139,8 +139,7 @@ TEST(LauncherProgram, AStoreStartLogsItsCommandLineWithTheCodeHidden) {
   launcher->sendSignal(SIGTERM);
   ASSERT_EQ(launcher->wait(10.0 * kSlow), WaitResult::Exited);
   const std::string log = staged.log();
-  EXPECT_NE(log.find("command line: -AUTH_PASSWORD=*** -AUTH_TYPE=exchangecode"),
-            std::string::npos)
+  EXPECT_NE(log.find("command line: -AUTH_PASSWORD=*** -AUTH_TYPE=exchangecode"), std::string::npos)
       << log;
   EXPECT_EQ(log.find("Xc0de4711"), std::string::npos) << log;
 }
