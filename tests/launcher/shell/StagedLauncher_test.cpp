@@ -23,6 +23,13 @@
 #include <thread>
 #include <vector>
 
+#ifdef ZL_HAVE_QT_HOST
+#include <QColor>
+#include <QImage>
+#include <QPoint>
+#include <QSize>
+#endif
+
 #include "engine/core/Config.h"
 #include "engine/core/Files.h"
 #include "engine/os/Process.h"
@@ -443,3 +450,154 @@ TEST(StagedLauncher, TheStageCarriesADesktopEntryThatStartsTheStagedProgramAndIt
   const std::string Icon = test::readFile(Root + "/ZelanLauncher.png");
   EXPECT_EQ(Icon.substr(0, 8), "\x89PNG\r\n\x1a\n");
 }
+
+#if defined(ZL_HAVE_QT_HOST) && defined(ZL_SCREEN_GRAB_EXE)
+namespace {
+
+// An X server of its own (Xvfb) with one screen of the given size; stopped with the object.
+class FXvfb {
+ public:
+  explicit FXvfb(const std::string& Screen) {
+    for (int N = 40; N < 90 && Display.empty(); ++N) {
+      const std::string Socket = "/tmp/.X11-unix/X" + std::to_string(N);
+      if (eng::files::exists(Socket) ||
+          eng::files::exists("/tmp/.X" + std::to_string(N) + "-lock")) {
+        continue;
+      }
+      auto Server = std::make_unique<eng::os::ChildProcess>();
+      eng::os::SpawnOptions Options;
+      Options.captureOutput = true;
+      if (!Server->start({"/usr/bin/Xvfb", ":" + std::to_string(N), "-screen", "0", Screen,
+                          "-nolisten", "tcp"},
+                         Options)) {
+        return;
+      }
+      const auto End = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+      while (std::chrono::steady_clock::now() < End && Server->isRunning()) {
+        std::filesystem::file_status St = std::filesystem::status(Socket);
+        if (std::filesystem::is_socket(St)) {
+          Display = ":" + std::to_string(N);
+          Process = std::move(Server);
+          break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      }
+      if (Display.empty() && Server->isRunning()) Server->sendSignal(SIGKILL);
+    }
+  }
+  ~FXvfb() {
+    if (Process && Process->isRunning()) {
+      Process->sendSignal(SIGTERM);
+      Process->wait(10.0);
+    }
+  }
+  std::string Display;  // empty when no server could be started
+
+ private:
+  std::unique_ptr<eng::os::ChildProcess> Process;
+};
+
+struct FWindowGeometry {
+  bool bViewable = false;
+  int X = 0, Y = 0, Width = 0, Height = 0;
+};
+
+// The launcher's top-level window as the X server has it: found by its class "ZelanLauncher".
+std::optional<FWindowGeometry> FindLauncherWindow() {
+  std::string Tree;
+  if (RunToEnd({"/usr/bin/xwininfo", "-root", "-children"}, &Tree) != 0) return std::nullopt;
+  std::smatch Match;
+  const std::regex Line(R"((0x[0-9a-f]+) "[^"]*": \("[^"]*" "ZelanLauncher"\))");
+  if (!std::regex_search(Tree, Match, Line)) return std::nullopt;
+  std::string Info;
+  if (RunToEnd({"/usr/bin/xwininfo", "-id", Match[1].str()}, &Info) != 0) return std::nullopt;
+  const auto Number = [&](const char* Key) {
+    std::smatch M;
+    return std::regex_search(Info, M, std::regex(std::string(Key) + R"(:\s+(-?\d+))"))
+               ? std::stoi(M[1].str())
+               : -100000;
+  };
+  FWindowGeometry G;
+  G.bViewable = Contains(Info, "Map State: IsViewable");
+  G.X = Number("Absolute upper-left X");
+  G.Y = Number("Absolute upper-left Y");
+  G.Width = Number("Width");
+  G.Height = Number("Height");
+  return G;
+}
+
+}  // namespace
+
+// At a desktop scale of 1.5 on a 1920 x 1080 screen the 1344 x 642 window would be 2016 x 963
+// pixels: the launcher draws itself at 0.95 so the whole window is on the screen. Its picture is
+// kept in the build folder (launcher-desktop-scale-1.5.png) for people to look at.
+TEST(StagedLauncher, AtADesktopScaleOfOneAndAHalfTheWholeWindowIsOnAFullHdScreen) {
+  if (!eng::files::exists("/usr/bin/Xvfb") || !eng::files::exists("/usr/bin/xwininfo")) {
+    GTEST_SKIP() << "Xvfb and xwininfo (x11-utils) are set-up packages";
+  }
+  FXvfb X("1920x1080x24");
+  ASSERT_FALSE(X.Display.empty()) << "no X server could be started";
+  FStage Stage;
+  shelltest::ScopedEnv Runtime("XDG_RUNTIME_DIR", Stage.Runtime);
+  shelltest::ScopedEnv ConfigHome("XDG_CONFIG_HOME", Stage.ConfigHome);
+  shelltest::ScopedEnv Display("DISPLAY", X.Display);
+  shelltest::ScopedEnv Wayland("WAYLAND_DISPLAY", "");
+  shelltest::ScopedEnv Platform("QT_QPA_PLATFORM", "xcb");
+  std::optional<shelltest::ScopedEnv> Scale;
+  Scale.emplace("QT_SCALE_FACTOR", "1.5");
+
+  auto Launcher = StartLauncher(Stage, {"-ForceOpen"}, false);
+  ASSERT_TRUE(WaitForStderr(Stage,
+                            {"The window of 1344 x 642 does not fit the screen's available 1280 x "
+                             "720 at the desktop scale 1.50: it is drawn at 0.95 of its size"},
+                            20.0 * kSlow))
+      << Stage.Stderr();
+  std::optional<FWindowGeometry> Window;
+  const auto End = std::chrono::steady_clock::now() + std::chrono::duration<double>(20.0 * kSlow);
+  while (std::chrono::steady_clock::now() < End) {
+    Window = FindLauncherWindow();
+    if (Window && Window->bViewable &&
+        eng::ui::windowcontrol::queryWindow(Launcher->pid(), 200) ==
+            eng::ui::windowcontrol::Result::Yes) {
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  ASSERT_TRUE(Window && Window->bViewable) << Stage.Stderr();
+  EXPECT_GE(Window->X, 0);
+  EXPECT_GE(Window->Y, 0);
+  EXPECT_LE(Window->X + Window->Width, 1920);
+  EXPECT_LE(Window->Y + Window->Height, 1080);
+  EXPECT_NEAR(Window->Width, 1916, 2);  // 1344 x 0.95 x 1.5
+  EXPECT_NEAR(Window->Height, 915, 2);  // 642 x 0.95 x 1.5
+
+  // The screen's picture: the window's corners are painted, the screen around it is not.
+  Scale.reset();
+  const std::string Shot = std::string(ZL_BINARY_DIR) + "/launcher-desktop-scale-1.5.png";
+  eng::files::remove(Shot);
+  QImage Picture;
+  for (int Attempt = 0; Attempt < 50; ++Attempt) {
+    ASSERT_EQ(RunToEnd({ZL_SCREEN_GRAB_EXE, Shot}), 0);
+    Picture = QImage(QString::fromStdString(Shot));
+    // Painted once the window's inside differs from the empty screen's black.
+    if (!Picture.isNull() &&
+        Picture.pixelColor(Window->X + Window->Width / 2, Window->Y + Window->Height / 2) !=
+            Picture.pixelColor(0, 0)) {
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  ASSERT_EQ(Picture.size(), QSize(1920, 1080));
+  const QColor Outside = Picture.pixelColor(0, 0);
+  for (const QPoint Corner :
+       {QPoint(Window->X + 1, Window->Y + 1), QPoint(Window->X + Window->Width - 2, Window->Y + 1),
+        QPoint(Window->X + 1, Window->Y + Window->Height - 2),
+        QPoint(Window->X + Window->Width - 2, Window->Y + Window->Height - 2)}) {
+    EXPECT_NE(Picture.pixelColor(Corner), Outside) << Corner.x() << "," << Corner.y();
+  }
+
+  Launcher->sendSignal(SIGTERM);
+  ASSERT_EQ(Launcher->wait(20.0 * kSlow), WaitResult::Exited);
+  EXPECT_EQ(Launcher->exitCode(), 0);
+}
+#endif
