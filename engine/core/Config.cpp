@@ -388,6 +388,30 @@ bool loadShippedIni(IniFile& ini, const std::string& path) {
 
 // ---- SettingsObject ----
 
+namespace {
+
+std::mutex gSaveFailureMutex;
+std::function<void(const std::string&)>& saveFailureHandler() {
+  static auto* h = new std::function<void(const std::string&)>();  // never destroyed
+  return *h;
+}
+
+void reportSaveFailure(const std::string& path) {
+  std::function<void(const std::string&)> handler;
+  {
+    std::lock_guard lock(gSaveFailureMutex);
+    handler = saveFailureHandler();
+  }
+  if (handler) handler(path);
+}
+
+}  // namespace
+
+void setConfigSaveFailureHandler(std::function<void(const std::string& path)> handler) {
+  std::lock_guard lock(gSaveFailureMutex);
+  saveFailureHandler() = std::move(handler);
+}
+
 SettingsObject::SettingsObject(std::string configName, std::string section)
     : configName_(std::move(configName)), section_(std::move(section)) {}
 
@@ -454,6 +478,7 @@ bool SettingsObject::saveConfig() {
   IniFile user;
   if (files::exists(userPath) && !user.load(userPath)) {
     ZL_LOG(LogEngine, Error, "Cannot read config %s; settings not saved", userPath);
+    reportSaveFailure(userPath);
     return false;
   }
   for (const Property& p : properties_) {
@@ -476,6 +501,7 @@ bool SettingsObject::saveConfig() {
   if (user.hasSection(section_) && user.keys(section_).empty()) user.removeSection(section_);
   if (!user.save(userPath)) {
     ZL_LOG(LogEngine, Error, "Cannot write config %s", userPath);
+    reportSaveFailure(userPath);
     return false;
   }
   return true;

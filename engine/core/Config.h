@@ -44,6 +44,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -147,6 +148,10 @@ class SettingsObject {
   std::string section_;
   std::vector<Property> properties_;
 };
+
+// Called whenever a SettingsObject::saveConfig() fails, with the saved copy's path, on the
+// saving thread, so the program can tell its user; an empty handler removes it. Any thread.
+void setConfigSaveFailureHandler(std::function<void(const std::string& path)> handler);
 
 // Text forms of config values (see the top of this file). The parse functions leave `out`
 // unchanged and return false when the text does not parse.

@@ -206,7 +206,21 @@ int RunZelanLauncher(int& argc, char** argv, const FLauncherProgram& Program) {
   eng::ui::Localization& Texts = eng::ui::Localization::get();
   Texts.loadStringTables();
   Texts.initialize();
-  if (!bSavedWritable) PostSavedFolderNotice();
+  if (!bSavedWritable) {
+    PostSavedFolderNotice();
+  } else {
+    // A settings file that cannot be written later on (a full disk, a file made read-only) is
+    // told too: the change holds only until the launcher closes.
+    eng::setConfigSaveFailureHandler([](const std::string& Path) {
+      std::string Text = eng::ui::Localization::get().lookup(
+          "ZelanLauncherNS", "SettingsNotSaved",
+          "Your settings could not be saved to {0}: they apply until the launcher closes.");
+      if (const std::size_t At = Text.find("{0}"); At != std::string::npos) {
+        Text.replace(At, 3, Path);
+      }
+      eng::ui::postUserNotice("SettingsNotSaved", Text);
+    });
+  }
 
   FWindowSystemActiveQuery ActiveQuery(Host->windows());
   SetActiveWindowQuery(&ActiveQuery);
@@ -248,6 +262,7 @@ int RunZelanLauncher(int& argc, char** argv, const FLauncherProgram& Program) {
 
   GameMode.EndPlay();
   GameInstance->shutdown();
+  eng::setConfigSaveFailureHandler({});
   SetActiveWindowQuery(nullptr);
   eng::ui::UiHost::set(nullptr);
   return ExitCode;

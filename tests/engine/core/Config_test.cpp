@@ -315,6 +315,20 @@ TEST_F(SettingsTest, SaveFailureIsReportedAndLeavesFolderInTheWay) {
   EXPECT_TRUE(eng::files::dirExists(userFile()));
 }
 
+TEST_F(SettingsTest, EveryFailedSaveReachesTheProgramsHandlerWithThePathAndASavedOneDoesNot) {
+  std::vector<std::string> failed;
+  eng::setConfigSaveFailureHandler([&](const std::string& path) { failed.push_back(path); });
+  TestSettings s;
+  s.Count = 3;
+  EXPECT_TRUE(s.saveConfig());
+  fs::remove(userFile());
+  fs::create_directories(userFile());
+  EXPECT_FALSE(s.saveConfig());
+  eng::setConfigSaveFailureHandler({});
+  EXPECT_FALSE(s.saveConfig());
+  EXPECT_EQ(failed, std::vector<std::string>{userFile()});
+}
+
 TEST_F(SettingsTest, DefaultObjectIsCreatedOnceAcrossThreadsAndReset) {
   putRaw(defaultFile(), "[/Script/ZelanLauncher.TestSettings]\nCount=41\n");
   const int before = gConstructed.load();

@@ -14,7 +14,9 @@
 #include "engine/core/Files.h"
 #include "engine/core/Log.h"
 #include "engine/os/Process.h"
+#include "engine/ui/HeadlessHost.h"
 #include "engine/ui/UiHost.h"
+#include "engine/ui/UserNotices.h"
 #include "engine/ui/WindowControl.h"
 #include "launcher/shell/ZelanGameInstance.h"
 #include "launcher/shell/ZelanLauncherPlayerController.h"
@@ -226,5 +228,44 @@ TEST(LauncherProgram, TheProgramShowsTheMainWindowAndItsTrayIconAndTakesAScreens
   EXPECT_EQ(be32(20), 642u);
 }
 #endif
+
+// A Saved folder that cannot take files (here a plain file stands where it should be, which
+// stops root as well) is told to the user as a notice for the main window's tips, naming the
+// folder; the launcher still starts and ends normally.
+TEST(LauncherProgram, AnUnwritableSavedFolderBecomesANoticeForTheTipsAndTheLauncherGoesOn) {
+  StagedLauncher staged;
+  eng::paths::setRootOverride(staged.root.root());
+  eng::ui::resetUserNotices();
+  staged.root.dir().write("ZelanLauncher/Saved", "not a folder");
+
+  std::vector<std::string> args = {"ZelanLauncher.exe", "-ForceOpen", "-nullrhi"};
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  int argc = static_cast<int>(args.size());
+  bool played = false;
+  FLauncherProgram program;
+  program.MakeHost = [](int&, char**, std::string_view) -> std::unique_ptr<eng::ui::UiHost> {
+    return std::make_unique<eng::ui::HeadlessHost>();
+  };
+  program.RegisterContent = [] { content::RegisterDefaultContent(); };
+  program.OnPlayStarted = [&](UZelanGameInstance& gi) {
+    played = true;
+    gi.requestExit();
+  };
+  eng::LogCapture cap;
+  const int code = RunZelanLauncher(argc, argv.data(), program);
+  eng::setLogFile("");
+
+  EXPECT_EQ(code, 0);
+  EXPECT_TRUE(played);
+  const std::string folder = staged.root.path("ZelanLauncher/Saved/");
+  EXPECT_EQ(cap.count("The folder " + folder + " cannot be written"), 1u);
+  const auto notices = eng::ui::heldUserNotices();
+  ASSERT_EQ(notices.size(), 1u);
+  EXPECT_EQ(notices[0].key, "SavedNotWritable");
+  EXPECT_NE(notices[0].text.find(folder), std::string::npos) << notices[0].text;
+  eng::ui::resetUserNotices();
+}
 
 }  // namespace
