@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 #include "engine/app/App.h"
 #include "engine/core/Log.h"
@@ -28,14 +29,18 @@ std::string envText(const char* name) {
   return v ? std::string(v) : std::string();
 }
 
-// Qt's first complaint while the platform starts; kept for the one line of a failure.
+// Qt's messages while the platform starts: the first one names the problem in the one line of
+// a failure; after a good start they are logged.
+std::vector<std::string> gPlatformMessages;
 std::string gPlatformDetail;
 
 // Installed only while the QApplication is made: Qt's messages are held back, and the fatal one
 // of a platform that cannot start ends the process with our line instead of Qt's abort.
 void platformStartHandler(QtMsgType type, const QMessageLogContext&, const QString& message) {
   if (type != QtFatalMsg) {
-    if (gPlatformDetail.empty()) gPlatformDetail = message.simplified().toStdString();
+    const std::string text = message.simplified().toStdString();
+    if (gPlatformDetail.empty()) gPlatformDetail = text;
+    gPlatformMessages.push_back(text);
     return;
   }
   ZL_LOG(LogEngine, Error, "%s", describePlatformFailure(gPlatformDetail));
@@ -62,8 +67,18 @@ std::string describePlatformFailure(const std::string& qtDetail) {
   std::string line =
       "The display \"" + display + "\" cannot be opened with the Qt platform \"" + platform + "\"";
   if (!qtDetail.empty()) line += " (" + qtDetail + ")";
-  line += wayland ? ": install qt6-wayland, or set QT_QPA_PLATFORM=xcb to use XWayland"
-                  : ": set DISPLAY to a running X display (or WAYLAND_DISPLAY with qt6-wayland)";
+  const bool noPlugin = qtDetail.find("Could not find the Qt platform plugin") != std::string::npos;
+  if (noPlugin) {
+    line += wayland ? ": install qt6-wayland, or set QT_QPA_PLATFORM=xcb to use XWayland"
+                    : ": install the Qt platform plugin \"" + platform +
+                          "\" or pick another one "
+                          "with QT_QPA_PLATFORM";
+  } else {
+    line += wayland ? ": set WAYLAND_DISPLAY to the socket of a running Wayland compositor (with "
+                      "qt6-wayland installed), or QT_QPA_PLATFORM=xcb to use XWayland"
+                    : ": set DISPLAY to a running X display, or WAYLAND_DISPLAY to a running "
+                      "Wayland compositor (with qt6-wayland installed)";
+  }
   line += "; -nullrhi runs the launcher without a window";
   return line;
 }
@@ -235,9 +250,12 @@ std::unique_ptr<UiHost> makeUiHost(int& argc, char** argv, std::string_view comm
     QCoreApplication::setApplicationName(name);
     QGuiApplication::setDesktopFileName(name);
     gPlatformDetail.clear();
+    gPlatformMessages.clear();
     const QtMessageHandler previous = qInstallMessageHandler(&platformStartHandler);
     auto host = std::make_unique<QtHost>(argc, argv);
     qInstallMessageHandler(previous);
+    for (const std::string& message : gPlatformMessages) ZL_LOG(LogEngine, Log, "Qt: %s", message);
+    gPlatformMessages.clear();
     return host;
   }
   return std::make_unique<QtHost>(argc, argv);
