@@ -144,13 +144,15 @@ int RunZelanLauncher(int& argc, char** argv, const FLauncherProgram& Program) {
     case ELauncherEarlyAction::PrintHelp:
       std::fputs(GetLauncherHelpText().c_str(), stdout);
       return 0;
-    case ELauncherEarlyAction::PrintVersion:
+    case ELauncherEarlyAction::PrintVersion: {
       // The shipped settings may sit in the paks; a broken pak is not this output's business.
+      const bool bToStderr = eng::logToStderr();
       eng::setLogToStderr(false);
       eng::mounted::mountProjectPaks();
-      eng::setLogToStderr(true);
+      eng::setLogToStderr(bToStderr);
       std::fputs(GetLauncherVersionText(ReadLauncherVersion()).c_str(), stdout);
       return 0;
+    }
     case ELauncherEarlyAction::Run:
       break;
   }
