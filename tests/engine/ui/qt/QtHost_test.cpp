@@ -21,6 +21,7 @@
 #include "engine/ui/ProgressBar.h"
 #include "engine/ui/TextBlock.h"
 #include "engine/ui/WidgetClass.h"
+#include "engine/ui/qt/QtGameWindow.h"
 
 namespace eng::ui {
 namespace {
@@ -222,6 +223,41 @@ TEST_F(QtHostTest, WithoutADesktopTrayHidingToTheTrayMinimises) {
     EXPECT_TRUE(ws.isWindowVisible(host->gameWindow()));
   }
   EXPECT_TRUE(ws.shellNotifyIcon(win::NIM_DELETE, d));
+}
+
+// A window drawn at a content scale below 1 (as on a screen too small for it) keeps its layout:
+// the widget is the scaled size, a click lands on the widget under it in layout coordinates, and
+// the picture holds the whole layout shrunk.
+TEST_F(QtHostTest, AWindowDrawnAtALowerScaleKeepsItsLayoutAndItsClicksLandWhereTheyShow) {
+  auto* game = dynamic_cast<qt::QtGameWindow*>(widget);
+  ASSERT_NE(game, nullptr);
+  game->setContentSize(1344, 642, 0.5f);
+  EXPECT_EQ(widget->size(), QSize(672, 321));
+  EXPECT_EQ(host->viewport().size().x, 1344.f);
+
+  static const WidgetClass& cls =
+      registerWidgetClass<Screen>("/Game/Tests/WBP_ScaledScreen.WBP_ScaledScreen_C");
+  auto screen = createWidget<Screen>(cls);
+  ASSERT_TRUE(screen && screen->addToViewport(0));
+  int clicks = 0;
+  screen->Button_Start->OnClicked.add([&] { ++clicks; });
+  host->windows().showWindow(host->gameWindow(), win::SW_SHOWNORMAL);
+  host->runFor(app, 0.1);
+
+  QTest::mouseClick(widget, Qt::LeftButton, {}, QPoint(1200, 570));  // beyond the window
+  EXPECT_EQ(clicks, 0);
+  QTest::mouseClick(widget, Qt::LeftButton, {}, QPoint(600, 285));  // the button at 1200,570
+  EXPECT_EQ(clicks, 1);
+
+  const QImage shot = widget->grab().toImage();
+  ASSERT_EQ(shot.size(), QSize(672, 321));
+  // The start button (1100..1300 x 540..600 in the layout) is painted at half its place.
+  const QColor button = shot.pixelColor(600, 285);
+  EXPECT_GE(button.red(), 200);
+  EXPECT_LE(button.green(), 60);
+  EXPECT_EQ(shot.pixelColor(400, 200), QColor(18, 20, 24));  // the background
+  EXPECT_EQ(shot.pixelColor(316, 116), QColor(0, 0, 255));   // the logo at 600,200 of the layout
+  screen->removeFromParent();
 }
 
 }  // namespace
