@@ -339,16 +339,7 @@ std::string configValueText(const DateTime& v) {
 }
 
 bool parseConfigValue(std::string_view text, bool& out) {
-  const std::string t = trim(text);
-  if (iequals(t, "true") || t == "1") {
-    out = true;
-    return true;
-  }
-  if (iequals(t, "false") || t == "0") {
-    out = false;
-    return true;
-  }
-  return false;
+  return parseBoolText(text, out);
 }
 
 bool parseConfigValue(std::string_view text, int32_t& out) {

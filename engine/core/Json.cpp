@@ -249,18 +249,8 @@ bool readBool(const Json& j, bool& out) {
     case Json::value_t::number_float:
       out = j.get<double>() != 0.0;
       return true;
-    case Json::value_t::string: {
-      const std::string t = trim(j.get_ref<const std::string&>());
-      if (iequals(t, "true") || t == "1") {
-        out = true;
-        return true;
-      }
-      if (iequals(t, "false") || t == "0") {
-        out = false;
-        return true;
-      }
-      return false;
-    }
+    case Json::value_t::string:
+      return parseBoolText(j.get_ref<const std::string&>(), out);
     default:
       return false;
   }

@@ -142,6 +142,19 @@ std::string format(const char* fmt, ...) {
   return r;
 }
 
+bool parseBoolText(std::string_view s, bool& out) {
+  const std::string t = trim(s);
+  if (iequals(t, "true") || t == "1") {
+    out = true;
+    return true;
+  }
+  if (iequals(t, "false") || t == "0") {
+    out = false;
+    return true;
+  }
+  return false;
+}
+
 bool parseInt64(std::string_view s, int64_t& out) {
   const std::string t = trim(s);
   if (t.empty()) return false;

@@ -52,6 +52,8 @@ std::string vformat(const char* fmt, va_list ap);
 // Strict decimal parsing of the whole text (leading/trailing blanks allowed). False on garbage.
 bool parseInt64(std::string_view s, int64_t& out);
 bool parseDouble(std::string_view s, double& out);
+// "true" / "false" (any case) or "1" / "0", surrounding white space ignored; false otherwise.
+bool parseBoolText(std::string_view s, bool& out);
 
 // True when s holds an ASCII control character (below 0x20, or DEL).
 bool hasControlCharacter(std::string_view s);

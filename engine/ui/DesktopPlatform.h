@@ -2,9 +2,9 @@
 // dialog of the module "DesktopPlatformEX".
 //
 // Backends register their implementation under the module name at start-up (the Qt backend: a
-// Qt directory dialog; tests: FakeDesktopPlatform). loadDesktopPlatformModule() returns nullptr
-// for a module nobody registered, which callers treat as "no dialog". Registration and dialogs
-// belong to the main thread; the register itself is guarded.
+// Qt directory dialog; tests: testing/FakeDesktopPlatform). loadDesktopPlatformModule() returns
+// nullptr for a module nobody registered, which callers treat as "no dialog". Registration and
+// dialogs belong to the main thread; the register itself is guarded.
 #pragma once
 
 #include <string>

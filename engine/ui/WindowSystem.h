@@ -5,8 +5,8 @@
 // user-data slot, the window procedure (replaceable, and chainable through callWindowProc),
 // shown / minimised / active state, position, posted messages, the notification-area (tray)
 // icons and pop-up menus. Backends derive from it and apply the native effects in the virtual
-// hooks: the Qt backend shows real windows and a QSystemTrayIcon, FakeWindowSystem records the
-// effects for tests, and the headless backend has no window at all.
+// hooks: the Qt backend shows real windows and a QSystemTrayIcon, testing/FakeWindowSystem records
+// the effects for tests, and the headless backend has no window at all.
 //
 // Tray input becomes the icon's callback message, posted to the icon's window with wParam = the
 // icon id and lParam = WM_LBUTTONDOWN (left click), WM_RBUTTONDOWN (right click) or WM_CONTEXTMENU

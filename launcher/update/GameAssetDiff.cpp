@@ -27,8 +27,8 @@ FMaxima MaximaOf(const FGameAssetVersionPatchKeyList& record) {
 }
 
 // True when `list` holds `name` with the same version or the same MD5.
-bool Holds(const FGameAssetVersionList& list, const FString& name,
-           const FGameAssetVersionInfo& remote) {
+bool HasSameArchive(const FGameAssetVersionList& list, const FString& name,
+                    const FGameAssetVersionInfo& remote) {
   const FGameAssetVersionInfo* mine = list.GameVersionList.find(name);
   return mine && (mine->ZipGameVersion == remote.ZipGameVersion ||
                   eng::iequals(mine->ZipMd5, remote.ZipMd5));
@@ -72,12 +72,12 @@ std::vector<FString> DiffGameAssetVersionList(const FGameAssetVersionPatchKeyLis
     for (const auto& [key, baseList] : base.GameVersionList) {
       if (const FGameAssetVersionList* remoteList = remote.GameVersionList.find(key)) {
         for (const auto& [name, info] : remoteList->GameVersionList) {
-          if (!Holds(baseList, name, info)) need(name, info);
+          if (!HasSameArchive(baseList, name, info)) need(name, info);
         }
       } else {
         for (const auto& [otherKey, list] : remote.GameVersionList) {
           for (const auto& [name, info] : list.GameVersionList) {
-            if (!Holds(baseList, name, info)) need(name, info);
+            if (!HasSameArchive(baseList, name, info)) need(name, info);
           }
         }
       }

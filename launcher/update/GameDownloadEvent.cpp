@@ -26,12 +26,19 @@ FString MakeGameDownloadEndProperties(const FGameDownloadEventInfo& info, bool b
   props["game_version"] = info.GameVersion;
   props["is_success"] = bSuccess ? "0" : "1";
   props["fail_reason"] = failReason;
+  return FinishDownloadEndProperties(props, info.DownloadStart, info.PackageSize, info.Language,
+                                     now);
+}
+
+FString FinishDownloadEndProperties(eng::Json& props, eng::DateTime downloadStart,
+                                    int64_t packageSize, const FString& language,
+                                    eng::DateTime now) {
   int64_t seconds = 0;
-  if (info.DownloadStart.ticks != 0) {
-    seconds = (now - info.DownloadStart).ticks / eng::Timespan::kTicksPerSecond;
+  if (downloadStart.ticks != 0) {
+    seconds = (now - downloadStart).ticks / eng::Timespan::kTicksPerSecond;
   }
   props["download_time"] = seconds;
-  props["package_size"] = eng::format("%lld", static_cast<long long>(info.PackageSize));
-  props["language"] = info.Language;
+  props["package_size"] = eng::format("%lld", static_cast<long long>(packageSize));
+  props["language"] = language;
   return eng::writeJsonCondensed(props);
 }

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 
+#include "engine/core/Json.h"
 #include "engine/core/Strings.h"
 #include "engine/core/Time.h"
 
@@ -32,3 +33,8 @@ FString MakeGameDownloadStartProperties(const FGameDownloadEventInfo& info, bool
 // "language"}; "download_time" is the whole seconds since DownloadStart (0 when it is unset).
 FString MakeGameDownloadEndProperties(const FGameDownloadEventInfo& info, bool bSuccess,
                                       const FString& failReason, eng::DateTime now);
+// The tail both download end events share: appends "download_time" (whole seconds since
+// downloadStart, 0 when it is unset), "package_size" and "language" to props and writes it.
+FString FinishDownloadEndProperties(eng::Json& props, eng::DateTime downloadStart,
+                                    int64_t packageSize, const FString& language,
+                                    eng::DateTime now);

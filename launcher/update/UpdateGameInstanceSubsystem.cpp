@@ -61,6 +61,14 @@ FHttpServiceProgressDelegate UUpdateGameInstanceSubsystem::BindWeakProgress(
   return d;
 }
 
+void UUpdateGameInstanceSubsystem::RequestRemoteFile(
+    const FString& Cdn, const FString& Url, const FString& SavePath,
+    std::function<void(const FString&, bool, int32_t, const FHttpContent&)> OnComplete) {
+  ZL_LOG(LogTemp, Log, "RequestUrl: Cdn: %s Url: %s SavePath: %s", Cdn, Url, SavePath);
+  Http()->AddRequest(Cdn, Url, SavePath, BindWeakComplete(std::move(OnComplete)),
+                     FHttpServiceProgressDelegate(), 0, false);
+}
+
 bool UUpdateGameInstanceSubsystem::KillProcessByName(const FString& Name) {
   return ::KillProcessByName(Name);
 }

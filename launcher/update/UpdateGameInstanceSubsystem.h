@@ -349,6 +349,8 @@ class UUpdateGameInstanceSubsystem : public eng::GameInstanceSubsystem,
   void OnGameAssetProgress(const FString& Url, int64_t Received, int64_t Total);
   // The shared download track on the game download's members (UpdateSubsystemDownload.cpp).
   FAssetDownloadTrack GameDownloadTrack();
+  // What the game download's end event reports (the failure report and the extraction run).
+  FGameDownloadEventInfo GameDownloadEndEventInfo() const;
   // A failure of the check chain in download mode: the failed event and the end event.
   void FailCheckChain(bool bDownloadMode, int32_t Code, const FString& Reason, bool bSwitchCdn);
   void StartExtraction();
@@ -383,6 +385,11 @@ class UUpdateGameInstanceSubsystem : public eng::GameInstanceSubsystem,
       std::function<void(const FString&, int64_t, int64_t)> Fn);
   FHttpServiceCompleteDelegate BindWeakComplete(
       std::function<void(const FString&, bool, int32_t, const FHttpContent&)> Fn);
+  // Logs the request line and queues one whole (not chunked) file from Cdn + Url, written to
+  // SavePath when it is not empty; OnComplete is bound weakly.
+  void RequestRemoteFile(
+      const FString& Cdn, const FString& Url, const FString& SavePath,
+      std::function<void(const FString&, bool, int32_t, const FHttpContent&)> OnComplete);
 
   std::shared_ptr<UHttpService> HttpOverride;
   FStdRandomSource DefaultRandom;

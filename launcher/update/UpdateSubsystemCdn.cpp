@@ -141,14 +141,12 @@ void UUpdateGameInstanceSubsystem::RequestNetSpeedTestFile(int32_t Index,
   if (eng::files::exists(local)) eng::files::remove(local);
   const FString base = Bases[Index];
   const FString path = UCommonFunctionLibrary::GetRemoteCDNSpeedFilePath();
-  ZL_LOG(LogTemp, Log, "RequestUrl: Cdn: %s Url: %s SavePath: %s", base, path, local);
-  Http()->AddRequest(
-      base, path, local,
-      BindWeakComplete([this, Index, Bases, Retry, start, base](const FString& Url, bool bSuccess,
-                                                                int32_t Code, const FHttpContent&) {
-        OnNetSpeedTestFileResponse(Url, bSuccess, Code, Index, Bases, Retry, start, base);
-      }),
-      FHttpServiceProgressDelegate(), 0, false);
+  RequestRemoteFile(base, path, local,
+                    [this, Index, Bases, Retry, start, base](const FString& Url, bool bSuccess,
+                                                             int32_t Code, const FHttpContent&) {
+                      OnNetSpeedTestFileResponse(Url, bSuccess, Code, Index, Bases, Retry, start,
+                                                 base);
+                    });
 }
 
 void UUpdateGameInstanceSubsystem::OnNetSpeedTestFileResponse(const FString& Url, bool bSuccess,

@@ -86,11 +86,7 @@ void UUpdateGameInstanceSubsystem::FinishGameDownload() {
   bGameOutOfVersion = false;
   DownloadingGameVersion.clear();
   OnDownloadGameSuccessEvent.broadcast(true);
-  bUnZiping = true;
-  bGameChecking = true;
-  KillProcessByName("Zelan.exe");
-  KillProcessByName("Zelan-Win64-Shipping.exe");
-  StartExtraction();
+  StartUnZipThread();
 }
 
 void UUpdateGameInstanceSubsystem::PauseDownloadGame() {
@@ -155,15 +151,18 @@ void UUpdateGameInstanceSubsystem::SaveDownloadingGameAssetVersionFile(const FSt
 }
 
 void UUpdateGameInstanceSubsystem::ReportGameDownloadFailure(const FString& FailReason) {
-  FGameDownloadEventInfo info;
-  info.bGameUpdate = bGameUpdate;
-  info.PackageId = GetNewGameVersion();
-  info.GameVersion = GetCurrentGameVersion();
-  info.Language = UCommonFunctionLibrary::GetCurrentLanguage();
-  info.PackageSize = GameTotalSize;
-  info.DownloadStart = GameDownloadStartTime;
   UploadTrackLog(GetGameDownloadEndEventName(),
-                 MakeGameDownloadEndProperties(info, false, FailReason, eng::DateTime::utcNow()));
+                 MakeGameDownloadEndProperties(GameDownloadEndEventInfo(), false, FailReason,
+                                               eng::DateTime::utcNow()));
+}
+
+FGameDownloadEventInfo UUpdateGameInstanceSubsystem::GameDownloadEndEventInfo() const {
+  return FGameDownloadEventInfo{.bGameUpdate = bGameUpdate,
+                                .PackageId = GetNewGameVersion(),
+                                .GameVersion = GetCurrentGameVersion(),
+                                .Language = UCommonFunctionLibrary::GetCurrentLanguage(),
+                                .PackageSize = GameTotalSize,
+                                .DownloadStart = GameDownloadStartTime};
 }
 
 FString UUpdateGameInstanceSubsystem::GetGameDownloadEndEventName() const {
@@ -171,19 +170,19 @@ FString UUpdateGameInstanceSubsystem::GetGameDownloadEndEventName() const {
 }
 
 FAssetDownloadTrack UUpdateGameInstanceSubsystem::GameDownloadTrack() {
-  return FAssetDownloadTrack{GameCurrentSize,
-                             LastGameCurrentSize,
-                             GameDownloadedSize,
-                             GameAssetSizeMap,
-                             GameTotalAssetSizeMap,
-                             GameAssetQueue,
-                             GameAssetPlannedCount,
-                             GameAssetFinishedCount,
-                             DownloadingGameVersion,
-                             bGameChecking,
-                             DownloadErrorCode,
-                             UCommonFunctionLibrary::GetTempGameFilePath(false),
-                             "DownloadGameAsset Success %d/%d",
-                             "DownloadGame %s Failed Error Code: %d",
-                             false};
+  return FAssetDownloadTrack{.CurrentSize = GameCurrentSize,
+                             .LastCurrentSize = LastGameCurrentSize,
+                             .DownloadedSize = GameDownloadedSize,
+                             .AssetSizeMap = GameAssetSizeMap,
+                             .TotalAssetSizeMap = GameTotalAssetSizeMap,
+                             .AssetQueue = GameAssetQueue,
+                             .PlannedCount = GameAssetPlannedCount,
+                             .FinishedCount = GameAssetFinishedCount,
+                             .DownloadingVersion = DownloadingGameVersion,
+                             .bBusy = bGameChecking,
+                             .DownloadErrorCode = DownloadErrorCode,
+                             .StagingFolder = UCommonFunctionLibrary::GetTempGameFilePath(false),
+                             .SuccessLogFormat = "DownloadGameAsset Success %d/%d",
+                             .FailureLogFormat = "DownloadGame %s Failed Error Code: %d",
+                             .bBusyAgainOnSuccess = false};
 }

@@ -31,12 +31,7 @@ void UUpdateGameInstanceSubsystem::StartExtraction() {
   job.Planned = DownloadedGameAssetVersionInfoList;
   job.Target = DownloadingGameAssetVersionInfoList;
   job.AlreadyUnpacked = UnpackedThisDownload;
-  job.EventInfo.bGameUpdate = bGameUpdate;
-  job.EventInfo.PackageId = GetNewGameVersion();
-  job.EventInfo.GameVersion = GetCurrentGameVersion();
-  job.EventInfo.Language = UCommonFunctionLibrary::GetCurrentLanguage();
-  job.EventInfo.PackageSize = GameTotalSize;
-  job.EventInfo.DownloadStart = GameDownloadStartTime;
+  job.EventInfo = GameDownloadEndEventInfo();
   LastExtractionJob = job;
 
   std::weak_ptr<int> alive = AliveToken;

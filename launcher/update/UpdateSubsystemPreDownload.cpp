@@ -21,14 +21,11 @@ void UUpdateGameInstanceSubsystem::GetRemotePreGameVersion(bool bDownloadMode) {
   const FString cdn = UCommonFunctionLibrary::GetCDNUrl();
   const FString url = UCommonFunctionLibrary::GetRemotePreDownloadVersionFileUrl();
   ZL_LOG(LogTemp, Log, "GetRemotePreGameVersion %s", cdn + url);
-  ZL_LOG(LogTemp, Log, "RequestUrl: Cdn: %s Url: %s SavePath: %s", cdn, url, "");
-  Http()->AddRequest(
-      cdn, url, "",
-      BindWeakComplete([this, bDownloadMode](const FString&, bool bSuccess, int32_t Code,
-                                             const FHttpContent& Content) {
-        OnRemotePreGameVersionResponse(bDownloadMode, bSuccess, Code, Content);
-      }),
-      FHttpServiceProgressDelegate{}, 0, false);
+  RequestRemoteFile(cdn, url, "",
+                    [this, bDownloadMode](const FString&, bool bSuccess, int32_t Code,
+                                          const FHttpContent& Content) {
+                      OnRemotePreGameVersionResponse(bDownloadMode, bSuccess, Code, Content);
+                    });
 }
 
 void UUpdateGameInstanceSubsystem::OnRemotePreGameVersionResponse(bool bDownloadMode, bool bSuccess,
@@ -90,13 +87,11 @@ void UUpdateGameInstanceSubsystem::RealCheckRemotePreGameVersionNew(const FStrin
   const FString url = UCommonFunctionLibrary::GetRemotePreGameBaseVersionUrl(InVersionStr);
   const FString savePath = UCommonFunctionLibrary::GetTempPreGameVersionFilePath();
   ZL_LOG(LogTemp, Log, "RealCheckRemotePreGameVersionNew %s", cdn + url);
-  ZL_LOG(LogTemp, Log, "RequestUrl: Cdn: %s Url: %s SavePath: %s", cdn, url, savePath);
-  Http()->AddRequest(cdn, url, savePath,
-                     BindWeakComplete([this](const FString&, bool bSuccess, int32_t Code,
-                                             const FHttpContent& Content) {
-                       OnRemotePreGameBaseVersionResponse(bSuccess, Code, Content);
-                     }),
-                     FHttpServiceProgressDelegate{}, 0, false);
+  RequestRemoteFile(
+      cdn, url, savePath,
+      [this](const FString&, bool bSuccess, int32_t Code, const FHttpContent& Content) {
+        OnRemotePreGameBaseVersionResponse(bSuccess, Code, Content);
+      });
 }
 
 void UUpdateGameInstanceSubsystem::OnRemotePreGameBaseVersionResponse(bool bSuccess, int32_t Code,
@@ -217,21 +212,21 @@ FPreDownloadEventInfo UUpdateGameInstanceSubsystem::PreDownloadEventInfo() const
 // The pre-download's archives: the shared download track on the pre-download members.
 
 FAssetDownloadTrack UUpdateGameInstanceSubsystem::PreGameDownloadTrack() {
-  return FAssetDownloadTrack{PreGameCurrentSize,
-                             PreLastGameCurrentSize,
-                             PreGameDownloadedSize,
-                             PreGameAssetSizeMap,
-                             PreGameTotalAssetSizeMap,
-                             PreGameAssetQueue,
-                             PreGameAssetPlannedCount,
-                             PreGameAssetFinishedCount,
-                             DownloadingPreGameVersion,
-                             bPreDownloading,
-                             DownloadErrorCode,
-                             UCommonFunctionLibrary::GetTempGameFilePath(true),
-                             "PreDownloadGameAsset Success %d/%d",
-                             "PreDownloadGame %s Failed Error Code: %d",
-                             true};
+  return FAssetDownloadTrack{.CurrentSize = PreGameCurrentSize,
+                             .LastCurrentSize = PreLastGameCurrentSize,
+                             .DownloadedSize = PreGameDownloadedSize,
+                             .AssetSizeMap = PreGameAssetSizeMap,
+                             .TotalAssetSizeMap = PreGameTotalAssetSizeMap,
+                             .AssetQueue = PreGameAssetQueue,
+                             .PlannedCount = PreGameAssetPlannedCount,
+                             .FinishedCount = PreGameAssetFinishedCount,
+                             .DownloadingVersion = DownloadingPreGameVersion,
+                             .bBusy = bPreDownloading,
+                             .DownloadErrorCode = DownloadErrorCode,
+                             .StagingFolder = UCommonFunctionLibrary::GetTempGameFilePath(true),
+                             .SuccessLogFormat = "PreDownloadGameAsset Success %d/%d",
+                             .FailureLogFormat = "PreDownloadGame %s Failed Error Code: %d",
+                             .bBusyAgainOnSuccess = true};
 }
 
 void UUpdateGameInstanceSubsystem::DownloadPreGameAssets(const FString& InVersionStr) {

@@ -14,13 +14,10 @@ void UUpdateGameInstanceSubsystem::RequestAllUpdateContent() {
   const FString savePath = UCommonFunctionLibrary::GetLocalTempVersionContentPath();
   ZL_LOG(LogTemp, Log, "Start RequestAllUpdateContent Get UpdateLogs %s",
          eng::paths::join(cdn, url));
-  ZL_LOG(LogTemp, Log, "RequestUrl: Cdn: %s Url: %s SavePath: %s", cdn, url, savePath);
-  Http()->AddRequest(
-      cdn, url, savePath,
-      BindWeakComplete([this](const FString&, bool bSuccess, int32_t, const FHttpContent& Content) {
-        OnAllUpdateContentResponse(bSuccess, Content);
-      }),
-      FHttpServiceProgressDelegate{}, 0, false);
+  RequestRemoteFile(cdn, url, savePath,
+                    [this](const FString&, bool bSuccess, int32_t, const FHttpContent& Content) {
+                      OnAllUpdateContentResponse(bSuccess, Content);
+                    });
 }
 
 void UUpdateGameInstanceSubsystem::OnAllUpdateContentResponse(bool bSuccess,

@@ -42,14 +42,11 @@ void UUpdateGameInstanceSubsystem::CheckIsExamineMode(bool bDownloadMode) {
   const FString cdn = UCommonFunctionLibrary::GetCDNUrl();
   const FString path = UCommonFunctionLibrary::GetExamineModeUrl();
   ZL_LOG(LogTemp, Log, "CheckIsExamineMode %s", cdn + path);
-  ZL_LOG(LogTemp, Log, "RequestUrl: Cdn: %s Url: %s SavePath: %s", cdn, path, "");
-  Http()->AddRequest(
-      cdn, path, "",
-      BindWeakComplete([this, bDownloadMode](const FString&, bool bSuccess, int32_t Code,
-                                             const FHttpContent& Content) {
-        OnExamineFileResponse(bDownloadMode, bSuccess, Code, Content);
-      }),
-      FHttpServiceProgressDelegate(), 0, false);
+  RequestRemoteFile(cdn, path, "",
+                    [this, bDownloadMode](const FString&, bool bSuccess, int32_t Code,
+                                          const FHttpContent& Content) {
+                      OnExamineFileResponse(bDownloadMode, bSuccess, Code, Content);
+                    });
 }
 
 void UUpdateGameInstanceSubsystem::OnExamineFileResponse(bool bDownloadMode, bool bSuccess,
@@ -89,14 +86,11 @@ void UUpdateGameInstanceSubsystem::RealCheckRemoteGameVersion(bool bDownloadMode
   const FString save = eng::paths::join(UCommonFunctionLibrary::GetLocalTempPatchPath(),
                                         UCommonFunctionLibrary::GetVersionFileName());
   ZL_LOG(LogTemp, Log, "RealCheckRemoteGameVersion %s", cdn + path);
-  ZL_LOG(LogTemp, Log, "RequestUrl: Cdn: %s Url: %s SavePath: %s", cdn, path, save);
-  Http()->AddRequest(
-      cdn, path, save,
-      BindWeakComplete([this, bDownloadMode](const FString&, bool bSuccess, int32_t Code,
-                                             const FHttpContent& Content) {
-        DownloadGameVersionList(bDownloadMode, bSuccess, Code, Content);
-      }),
-      FHttpServiceProgressDelegate(), 0, false);
+  RequestRemoteFile(cdn, path, save,
+                    [this, bDownloadMode](const FString&, bool bSuccess, int32_t Code,
+                                          const FHttpContent& Content) {
+                      DownloadGameVersionList(bDownloadMode, bSuccess, Code, Content);
+                    });
 }
 
 void UUpdateGameInstanceSubsystem::FailCheckChain(bool bDownloadMode, int32_t Code,
@@ -153,14 +147,11 @@ void UUpdateGameInstanceSubsystem::GetRemoteGameVersion(bool bDownloadMode) {
   const FString cdn = UCommonFunctionLibrary::GetCDNUrl();
   const FString path = UCommonFunctionLibrary::GetRemoteCurrentGameVersionUrl();
   ZL_LOG(LogTemp, Log, "GetRemoteGameVersion %s", cdn + path);
-  ZL_LOG(LogTemp, Log, "RequestUrl: Cdn: %s Url: %s SavePath: %s", cdn, path, "");
-  Http()->AddRequest(
-      cdn, path, "",
-      BindWeakComplete([this, bDownloadMode](const FString&, bool bSuccess, int32_t Code,
-                                             const FHttpContent& Content) {
-        OnRemoteGameVersionResponse(bDownloadMode, bSuccess, Code, Content);
-      }),
-      FHttpServiceProgressDelegate(), 0, false);
+  RequestRemoteFile(cdn, path, "",
+                    [this, bDownloadMode](const FString&, bool bSuccess, int32_t Code,
+                                          const FHttpContent& Content) {
+                      OnRemoteGameVersionResponse(bDownloadMode, bSuccess, Code, Content);
+                    });
 }
 
 void UUpdateGameInstanceSubsystem::OnRemoteGameVersionResponse(bool bDownloadMode, bool bSuccess,
@@ -184,14 +175,11 @@ void UUpdateGameInstanceSubsystem::OnRemoteGameVersionResponse(bool bDownloadMod
   const FString cdn = UCommonFunctionLibrary::GetCDNUrl();
   const FString path = UCommonFunctionLibrary::GetRemoteGameBaseVersionUrl(version);
   const FString save = UCommonFunctionLibrary::GetTempGameVersionFilePath();
-  ZL_LOG(LogTemp, Log, "RequestUrl: Cdn: %s Url: %s SavePath: %s", cdn, path, save);
-  Http()->AddRequest(
-      cdn, path, save,
-      BindWeakComplete([this, bDownloadMode, version](const FString& Url, bool bOk, int32_t C,
-                                                      const FHttpContent& Body) {
-        DownloadGameBaseVersion(bDownloadMode, version, Url, bOk, C, Body);
-      }),
-      FHttpServiceProgressDelegate(), 0, false);
+  RequestRemoteFile(cdn, path, save,
+                    [this, bDownloadMode, version](const FString& Url, bool bOk, int32_t C,
+                                                   const FHttpContent& Body) {
+                      DownloadGameBaseVersion(bDownloadMode, version, Url, bOk, C, Body);
+                    });
 }
 
 void UUpdateGameInstanceSubsystem::DownloadGameBaseVersion(bool bDownloadMode,

@@ -63,13 +63,11 @@ void UUpdateGameInstanceSubsystem::VertifyGame() {
   const FString cdn = UCommonFunctionLibrary::GetCDNUrl();
   const FString url = UCommonFunctionLibrary::GetRemoteGameHashUrl(eng::format(
       "%lld", static_cast<long long>(HighestInstalledGameVersion(LocalGameAssetVersionInfoList))));
-  ZL_LOG(LogTemp, Log, "RequestUrl: Cdn: %s Url: %s SavePath: %s", cdn, url, "");
-  Http()->AddRequest(cdn, url, "",
-                     BindWeakComplete([this](const FString& Url, bool bSuccess, int32_t Code,
-                                             const FHttpContent& Content) {
-                       VertifyGameJson(Url, bSuccess, Code, Content);
-                     }),
-                     FHttpServiceProgressDelegate{}, 0, false);
+  RequestRemoteFile(
+      cdn, url, "",
+      [this](const FString& Url, bool bSuccess, int32_t Code, const FHttpContent& Content) {
+        VertifyGameJson(Url, bSuccess, Code, Content);
+      });
 }
 
 void UUpdateGameInstanceSubsystem::VertifyGameJson(const FString& Url, bool bSuccess, int32_t Code,

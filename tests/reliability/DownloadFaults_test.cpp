@@ -13,6 +13,7 @@
 #include "launcher/update/HttpService.h"
 #include "tests/support/CdnServer.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/TickUntil.h"
 
 namespace {
 
@@ -65,13 +66,7 @@ class DownloadFaultTest : public ::testing::TestWithParam<FaultCase> {
   // Ticks like a frame loop until `done` holds; false after `seconds`.
   template <class Pred>
   bool tickUntil(Pred done, double seconds) {
-    const auto end = Clock::now() + std::chrono::duration<double>(seconds);
-    while (Clock::now() < end) {
-      service->TickService(0.016f);
-      if (done()) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return false;
+    return test::tickUntil([&] { service->TickService(0.016f); }, done, seconds);
   }
 
   std::vector<std::string> getRanges() const {

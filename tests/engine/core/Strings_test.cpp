@@ -27,3 +27,23 @@ TEST(Strings, CaseInsensitiveHelpers) {
   EXPECT_EQ(eng::split("a,,b", ",", true), (std::vector<std::string>{"a", "", "b"}));
   EXPECT_EQ(eng::sanitizeUtf8("ok\xff\xc3\xa9"), "ok\xEF\xBF\xBD\xC3\xA9");
 }
+
+namespace eng {
+namespace {
+
+TEST(Strings, BoolTextKnowsTrueFalseOneAndZeroOnly) {
+  const std::pair<const char*, int> cases[] = {
+      {"true", 1}, {" TRUE ", 1}, {"1", 1},   {"False", 0}, {"0", 0},
+      {"yes", -1}, {"", -1},      {"01", -1}, {"2", -1},
+  };
+  for (const auto& [text, expected] : cases) {
+    bool value = expected != 1;
+    EXPECT_EQ(parseBoolText(text, value), expected != -1) << text;
+    if (expected != -1) {
+      EXPECT_EQ(value, expected == 1) << text;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace eng

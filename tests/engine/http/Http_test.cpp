@@ -10,6 +10,7 @@
 #include "engine/app/Tickable.h"
 #include "tests/support/CdnServer.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/TickUntil.h"
 #include "tests/support/TlsCertificate.h"
 
 namespace {
@@ -64,13 +65,7 @@ Request makeRequest(const std::string& url, Outcome& out, const std::string& ver
 // Ticks `m` like a frame loop until `pred` holds; false on time-out.
 template <class Pred>
 bool tickUntil(Manager& m, Pred pred, double seconds = 15) {
-  const auto end = Clock::now() + std::chrono::duration<double>(seconds);
-  while (!pred()) {
-    if (Clock::now() > end) return false;
-    m.tick(0.016f);
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return true;
+  return test::tickUntil([&] { m.tick(0.016f); }, pred, seconds);
 }
 
 class HttpTest : public ::testing::Test {

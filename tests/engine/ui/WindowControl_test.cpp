@@ -17,7 +17,7 @@
 #include <filesystem>
 
 #include "engine/os/UserFolders.h"
-#include "engine/ui/FakeWindowSystem.h"
+#include "engine/ui/testing/FakeWindowSystem.h"
 
 namespace eng::ui {
 namespace {

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include "engine/ui/FakeWindowSystem.h"
+#include "engine/ui/testing/FakeWindowSystem.h"
 
 namespace eng::ui {
 namespace {

@@ -27,7 +27,7 @@
 #include "engine/core/Config.h"
 #include "engine/core/Paths.h"
 #include "engine/os/Process.h"
-#include "engine/ui/FakeWindowSystem.h"
+#include "engine/ui/testing/FakeWindowSystem.h"
 #include "engine/ui/Localization.h"
 #include "engine/ui/UiHost.h"
 #include "engine/ui/UserWidget.h"

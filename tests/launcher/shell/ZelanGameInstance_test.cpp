@@ -17,7 +17,7 @@
 #include "engine/os/Autostart.h"
 #include "engine/os/NamedLock.h"
 #include "engine/ui/DesktopPlatform.h"
-#include "engine/ui/FakeDesktopPlatform.h"
+#include "engine/ui/testing/FakeDesktopPlatform.h"
 #include "engine/ui/Localization.h"
 #include "launcher/shell/InstallerRecord.h"
 #include "launcher/update/CommonFunctionLibrary.h"

@@ -12,6 +12,7 @@
 #include "engine/core/Md5.h"
 #include "tests/support/CdnServer.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/TickUntil.h"
 
 namespace {
 
@@ -65,13 +66,7 @@ class HttpServiceTest : public ::testing::Test {
 
   // Ticks like a frame loop until the service is idle.
   bool settle(double seconds = 30) {
-    const auto end = Clock::now() + std::chrono::duration<double>(seconds);
-    do {
-      tick();
-      if (service->IsIdle()) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    } while (Clock::now() < end);
-    return false;
+    return test::tickUntil([&] { tick(); }, [&] { return service->IsIdle(); }, seconds);
   }
 
   static std::string md5(const std::string& path) {
@@ -292,12 +287,12 @@ TEST_F(HttpServiceTest, QueryContentLengthConcatenatesAndFoldsFailures) {
     service->QueryContentLength(cases[i].base, cases[i].url,
                                 [&sizes, i](int64_t size) { sizes[i] = size; });
   }
-  const auto end = Clock::now() + std::chrono::seconds(20);
-  while (Clock::now() < end &&
-         std::any_of(sizes.begin(), sizes.end(), [](const auto& s) { return !s; })) {
-    tick();
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
+  test::tickUntil([&] { tick(); },
+                  [&] {
+                    return std::all_of(sizes.begin(), sizes.end(),
+                                       [](const auto& s) { return s.has_value(); });
+                  },
+                  20);
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     SCOPED_TRACE(cases[i].base + " + " + cases[i].url);
     ASSERT_TRUE(sizes[i].has_value());

@@ -1,4 +1,4 @@
-#include "engine/ui/FakeWindowSystem.h"
+#include "engine/ui/testing/FakeWindowSystem.h"
 
 namespace eng::ui {
 
