@@ -176,7 +176,7 @@ class UUpdateGameInstanceSubsystem : public eng::GameInstanceSubsystem,
   // --- Verification and repair (UpdateSubsystemVertify.cpp). ---
 
   // Starts a verification of the installed game against the remote hash list "Hash.json";
-  // ignored while a verification worker runs.
+  // ignored while the hash list of a verification is on its way or its worker runs.
   void VertifyGame();
   // True while a verification worker runs.
   bool IsVertifying() const;
@@ -315,6 +315,7 @@ class UUpdateGameInstanceSubsystem : public eng::GameInstanceSubsystem,
   std::vector<FString> FailedVertifyZipNames;
   int32_t FinishedVertifyWorkers = 0;  // under SubsystemLock
   bool bVertifyReportPending = false;  // under SubsystemLock
+  bool bVertifyRequested = false;      // the hash list of a verification is on its way
 
   // Pre-download.
   eng::DateTime PreDownloadStartTime;

@@ -44,7 +44,8 @@ void UUpdateGameInstanceSubsystem::StopVertifyWorkers() {
 }
 
 void UUpdateGameInstanceSubsystem::VertifyGame() {
-  if (IsVertifying()) return;
+  // One verification at a time: its hash list is on the way, or its worker runs.
+  if (bVertifyRequested || IsVertifying()) return;
   StopVertifyWorkers();
   {
     std::lock_guard<std::recursive_mutex> lock(SubsystemLock);
@@ -63,9 +64,11 @@ void UUpdateGameInstanceSubsystem::VertifyGame() {
   const FString cdn = UCommonFunctionLibrary::GetCDNUrl();
   const FString url = UCommonFunctionLibrary::GetRemoteGameHashUrl(eng::format(
       "%lld", static_cast<long long>(HighestInstalledGameVersion(LocalGameAssetVersionInfoList))));
+  bVertifyRequested = true;
   RequestRemoteFile(
       cdn, url, "",
       [this](const FString& Url, bool bSuccess, int32_t Code, const FHttpContent& Content) {
+        bVertifyRequested = false;
         VertifyGameJson(Url, bSuccess, Code, Content);
       });
 }

@@ -138,6 +138,29 @@ TEST_F(VertifyGame, ASecondStartWhileTheWorkerRunsIsIgnored) {
   EXPECT_EQ(RequestLinesFor(hashPath).size(), 1u);
 }
 
+TEST_F(VertifyGame, ASecondStartBeforeTheHashListArrivesIsIgnored) {
+  const std::string exe = gameFile("Zelan.exe", "exe");
+  serveHashList(R"({"Zelan.exe": {"md5": ")" + exe + R"(", "zipName": "Base.7z"}})");
+
+  sub->VertifyGame();
+  sub->VertifyGame();  // the hash list is still on its way: ignored
+  EXPECT_EQ(events, (Events{{false, false}}));
+  ASSERT_TRUE(Pump([&] { return events.size() == 2; }));
+  ASSERT_TRUE(Pump([&] { return service->IsIdle() && !sub->IsVertifying(); }));
+  Settle();
+  EXPECT_EQ(events, (Events{{false, false}, {true, true}}));
+  EXPECT_EQ(RequestLinesFor(hashPath).size(), 1u);
+  EXPECT_EQ(sub->VertifyWorkers.size(), 1u);
+  EXPECT_EQ(sub->VertifyAssetCount, 1);
+  EXPECT_EQ(sub->VertifySuccessAssetCount.load(), 1);
+
+  // Once it ended, a new verification starts again.
+  sub->VertifyGame();
+  ASSERT_TRUE(Pump([&] { return events.size() == 4; }));
+  EXPECT_EQ(events, (Events{{false, false}, {true, true}, {false, false}, {true, true}}));
+  EXPECT_EQ(RequestLinesFor(hashPath).size(), 2u);
+}
+
 TEST_F(VertifyGame, ShutdownStopsAWorkerPartWayWithoutAReport) {
   root.dir().write("Game/Zelan/placeholder", "");
   const std::string fifo = root.path("Game/Zelan/Slow.pak");
