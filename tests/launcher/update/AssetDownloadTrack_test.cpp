@@ -176,7 +176,10 @@ TEST_F(AssetDownloadTrackTest, PauseMidChunkKeepsWholeChunksAndResumeContinuesAf
   EXPECT_EQ(results[0].code, 2);
   EXPECT_EQ(results[0].result, EAssetCompleteResult::Cancelled);
   EXPECT_EQ(m.errorCode, -1);  // a pause is not a failure
-  EXPECT_EQ(int64_t(staged("Big.7z").size()), 8 * kMiB);
+  // The transport thread cuts the stopped chunk off when its transfer ends, which may be after
+  // the service went idle.
+  EXPECT_TRUE(pumpUntil([&] { return int64_t(staged("Big.7z").size()) == 8 * kMiB; }))
+      << staged("Big.7z").size();
 
   cdn.clearFaults();
   cdn.clearLog();
