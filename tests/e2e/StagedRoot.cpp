@@ -80,15 +80,19 @@ std::string StagedRoot::shippedLauncherSettings() const {
   return text;
 }
 
-std::string StagedRoot::launcherVersionLine() {
+std::string StagedRoot::runLauncherUntil(const std::string& needle) {
   const std::string log = path("ZelanLauncher/Saved/Logs/ZelanLauncher.log");
   eng::files::remove(log);
   auto launcher = start({path("ZelanLauncher.exe"), "-ForceOpen"});
   if (!launcher) return {};
-  EXPECT_TRUE(waitForText(log, "Launcher version", 30.0)) << test::readFile(log);
+  EXPECT_TRUE(waitForText(log, needle, 30.0)) << test::readFile(log);
   launcher->sendSignal(SIGTERM);
   EXPECT_EQ(launcher->wait(20.0 * kSlow), eng::os::WaitResult::Exited);
-  const std::string text = test::readFile(log);
+  return test::readFile(log);
+}
+
+std::string StagedRoot::launcherVersionLine() {
+  const std::string text = runLauncherUntil("Launcher version");
   const std::size_t at = text.find("Launcher version");
   return at == std::string::npos ? std::string() : text.substr(at, text.find('\n', at) - at);
 }

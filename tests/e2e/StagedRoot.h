@@ -53,6 +53,9 @@ class StagedRoot {
   // Runs the staged launcher until it has logged its version settings, ends it and returns that
   // line ("Launcher version <v>, patch version <n>"); empty when it did not log it.
   std::string launcherVersionLine();
+  // Runs the staged launcher (-ForceOpen) until its log holds `needle`, ends it and returns its
+  // log of that run (a test failure when the needle did not come).
+  std::string runLauncherUntil(const std::string& needle);
 
   // Starts a program of the root with arguments; nullptr (and a test failure) when it cannot.
   std::shared_ptr<eng::os::ChildProcess> start(std::vector<std::string> argv);

@@ -136,6 +136,11 @@ TEST_F(SelfUpdate, PakOnlyUpdateOverTwoVersionsInstallsTheNewPaksAndTheLauncherR
   eng::files::writeAtomic(eng::paths::join(paks, "pakchunk0_s1_100000100_P.pak"), current);
   eng::files::writeAtomic(eng::paths::join(paks, "pakchunk0_s1_90000100_P.pak"), leftover);
   ASSERT_EQ(staged.launcherVersionLine(), "Launcher version 1.0.1, patch version 1000001");
+  // The launcher checks its own version at the same CDN (its CDN tables are empty).
+  ASSERT_TRUE(eng::files::writeAtomic(
+      staged.path("ZelanLauncher/Saved/Config/Linux/LauncherDownloadSettings.ini"),
+      "[/Script/ZelanLauncher.LauncherDownloadSettings]\nLauncherDownloadCDN=" + cdn->baseUrl() +
+          "/\n"));
 
   // Remote: 1000002 changes the settings and a content pak, 1000003 the settings again.
   const std::string settings2 = settingsPak(1000002, "1.0.2");
@@ -148,6 +153,8 @@ TEST_F(SelfUpdate, PakOnlyUpdateOverTwoVersionsInstallsTheNewPaksAndTheLauncherR
   list.VersionList.put(1000002, version(1000002, 1, 0, 2));
   list.VersionList.put(1000003, version(1000003, 1, 0, 3));
   publishVersionList(list);
+  // Before the update the launcher finds the newer version.
+  staged.runLauncherUntil("CheckLauncherVersion Success 1000003 1000001");
 
   runSelfUpdater(1000001, "1.0.1");
 
@@ -169,8 +176,11 @@ TEST_F(SelfUpdate, PakOnlyUpdateOverTwoVersionsInstallsTheNewPaksAndTheLauncherR
                                  "pakchunk0_s1_100000300_P.pak", "pakchunk1_s2_100000200_P.pak"}));
   EXPECT_EQ(test::readFile(eng::paths::join(paks, "pakchunk0_s1_100000100_P.pak")), current);
 
-  // The restarted launcher reads 1.0.3 through its mounted paks.
-  EXPECT_EQ(staged.launcherVersionLine(), "Launcher version 1.0.3, patch version 1000003");
+  // The restarted launcher reads 1.0.3 through its mounted paks and no longer offers an update:
+  // its check finds its own patch version the highest, and no update size is worked out.
+  const std::string log = staged.runLauncherUntil("CheckLauncherVersion Success 1000003 1000003");
+  EXPECT_NE(log.find("Launcher version 1.0.3, patch version 1000003"), std::string::npos) << log;
+  EXPECT_EQ(log.find("DiffAssetList"), std::string::npos) << log;
 }
 
 TEST_F(SelfUpdate, FullPackageReplacesTheLauncherAndExtractListenerAppliesTheSelfUpdatersPackage) {
