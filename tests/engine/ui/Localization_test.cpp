@@ -5,9 +5,11 @@
 
 #include "engine/core/Config.h"
 #include "engine/core/Files.h"
+#include "engine/core/MountedFiles.h"
 #include "engine/core/Paths.h"
 #include "engine/ui/TextBlock.h"
 #include "tests/engine/ui/UiTestSupport.h"
+#include "tests/support/PakWriter.h"
 
 namespace eng::ui {
 namespace {
@@ -53,6 +55,24 @@ TEST_F(LocalizationTest, TablesFromContentAreLookedUpWithCultureFallBack) {
     EXPECT_EQ(wrongNs.toString(), "Update Game");
   }
   EXPECT_EQ(Text::fromString("plain").toString(), "plain");
+}
+
+TEST_F(LocalizationTest, TablesOfAMountedPakJoinAndOverrideTheLooseOnes) {
+  const std::string dir = paths::projectContentDir() + "Localization/";
+  ASSERT_TRUE(files::saveText(dir + "fr.json", R"({"MainUI": {"UpdateGame": "loose"}})"));
+  ASSERT_TRUE(::test::writePak(
+      paths::projectContentDir() + "Paks/pakchunk0-Base.pak",
+      {{"Content/Localization/fr.json", R"({"MainUI": {"UpdateGame": "pak"}})"},
+       {"Content/Localization/de.json", R"({"MainUI": {"UpdateGame": "Spiel aktualisieren"}})"}}));
+  ASSERT_EQ(mounted::mountProjectPaks(), 1);
+  EXPECT_EQ(Localization::get().loadStringTables(), 2);
+  mounted::unmountAll();
+
+  const Text update = ZL_NSLOCTEXT("MainUI", "UpdateGame", "Update Game");
+  Localization::get().setCurrentLanguage("fr", false);
+  EXPECT_EQ(update.toString(), "pak");
+  Localization::get().setCurrentLanguage("de", false);
+  EXPECT_EQ(update.toString(), "Spiel aktualisieren");
 }
 
 TEST_F(LocalizationTest, ACultureChangeRaisesTheEventOnceAndTextBlocksFollowIt) {
