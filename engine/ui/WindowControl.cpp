@@ -9,8 +9,6 @@
 #include <time.h>
 #include <unistd.h>
 
-#include <signal.h>
-
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -121,11 +119,20 @@ int removeStaleSockets() {
         name.substr(prefix.size(), name.size() - prefix.size() - suffix.size());
     int64_t pid = 0;
     if (digits.empty() || !eng::parseInt64(digits, pid) || pid <= 0 || pid == getpid()) continue;
-    if (kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;  // alive (or not ours)
     const std::string path = dir + name;
     struct stat st {};
     if (lstat(path.c_str(), &st) != 0 || !S_ISSOCK(st.st_mode) || st.st_uid != geteuid()) continue;
-    if (unlink(path.c_str()) == 0) ++removed;
+    // Nobody listens on the socket of an ended process: the kernel refuses the connection. A
+    // process that lives (also one we cannot see, in another process namespace, or a hung one)
+    // still has its listening socket, so its file stays.
+    sockaddr_un addr{};
+    if (!makeAddress(path, addr)) continue;
+    const int probe = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (probe < 0) continue;
+    const bool refused = connect(probe, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) != 0 &&
+                         errno == ECONNREFUSED;
+    close(probe);
+    if (refused && unlink(path.c_str()) == 0) ++removed;
   }
   if (removed > 0) {
     ZL_LOG(LogEngine, Log, "Window control sockets of ended processes removed from %s: %d", dir,

@@ -36,8 +36,8 @@ inline constexpr int kDefaultTimeoutMs = 1000;
 
 std::string socketPath(pid_t pid);
 
-// Removes "zl-window-<pid>.sock" files of the runtime folder whose process no longer exists (a
-// process killed without its clean-up); returns how many were removed.
+// Removes the "zl-window-<pid>.sock" files of the runtime folder that nobody listens on any more
+// (their process ended without its clean-up, as under SIGKILL); returns how many were removed.
 int removeStaleSockets();
 
 Result queryWindow(pid_t pid, int timeoutMs);

@@ -173,9 +173,15 @@ TEST(WindowControl, TheSocketOfAProcessThatIsGoneIsRemovedByTheNextStart) {
     return ok;
   };
   const std::string stale = windowcontrol::socketPath(gone);
-  const std::string live = windowcontrol::socketPath(getppid());
   ASSERT_TRUE(bindAt(stale));
-  ASSERT_TRUE(bindAt(live));
+  // A live launcher listens on its socket (whether or not its pid can be seen from here).
+  const std::string live = windowcontrol::socketPath(3999999);
+  const int liveFd = socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un liveAddr{};
+  liveAddr.sun_family = AF_UNIX;
+  std::snprintf(liveAddr.sun_path, sizeof liveAddr.sun_path, "%s", live.c_str());
+  ASSERT_EQ(bind(liveFd, reinterpret_cast<sockaddr*>(&liveAddr), sizeof liveAddr), 0);
+  ASSERT_EQ(listen(liveFd, 4), 0);
   const std::string other = std::string(dir) + "/zl-window-notapid.sock";
   std::FILE* f = std::fopen(other.c_str(), "w");
   ASSERT_NE(f, nullptr);
@@ -191,6 +197,9 @@ TEST(WindowControl, TheSocketOfAProcessThatIsGoneIsRemovedByTheNextStart) {
   EXPECT_EQ(lstat(windowcontrol::socketPath(getpid()).c_str(), &st), 0);
   EXPECT_EQ(windowcontrol::removeStaleSockets(), 0);
   server.stop();
+  close(liveFd);
+  EXPECT_EQ(windowcontrol::removeStaleSockets(), 1) << "its listener is gone";
+  EXPECT_NE(lstat(live.c_str(), &st), 0);
 
   if (old) {
     setenv("XDG_RUNTIME_DIR", saved.c_str(), 1);
