@@ -160,9 +160,19 @@ inline std::string PakListJson(const std::vector<FPak>& Paks) {
 }
 
 struct FVersionEntry {
+  FVersionEntry(int32_t InKey, int32_t InMajor, int32_t InMinor, int32_t InRevamp,
+                bool bInBase = false, std::string InLauncherMd5 = {},
+                std::string InListenerMd5 = {})
+      : Key(InKey),
+        Major(InMajor),
+        Minor(InMinor),
+        Revamp(InRevamp),
+        bBase(bInBase),
+        LauncherMd5(std::move(InLauncherMd5)),
+        ListenerMd5(std::move(InListenerMd5)) {}
   int32_t Key;
   int32_t Major, Minor, Revamp;
-  bool bBase = false;
+  bool bBase;
   std::string LauncherMd5;
   std::string ListenerMd5;
 };
