@@ -106,9 +106,9 @@ bool UCommonFunctionLibrary::GetPersistentPakPath(const FString& PakKey, FString
   const std::vector<std::string> Pieces = eng::split(eng::paths::getBaseFilename(PakKey), "_");
   if (Pieces.size() < 2) return false;
   if (N * 100 > INT32_MAX || N * 100 < INT32_MIN) return false;
-  const FString Name = eng::format("%s_%s_%d_P.%s", Pieces[0].c_str(), Pieces[1].c_str(),
-                                   static_cast<int32_t>(N * 100),
-                                   eng::paths::getExtension(PakKey).c_str());
+  const FString Name =
+      eng::format("%s_%s_%d_P.%s", Pieces[0].c_str(), Pieces[1].c_str(),
+                  static_cast<int32_t>(N * 100), eng::paths::getExtension(PakKey).c_str());
   OutPath = join(GetLauncherPath(), "ZelanLauncher", "Content", "Paks", Name);
   return true;
 }

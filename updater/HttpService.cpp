@@ -132,7 +132,8 @@ void FHttpDownloadSlot::DownloadChunk() {
     Get.headers.push_back({"Range", eng::format("bytes=%lld-%lld", static_cast<long long>(Start),
                                                 static_cast<long long>(End))});
     const int64_t Last = std::min(End, TotalSize - 1);
-    ChunkSink = std::make_shared<FHttpChunkSink>(SavePath, Start, Last - Start + 1, true, TotalSize);
+    ChunkSink =
+        std::make_shared<FHttpChunkSink>(SavePath, Start, Last - Start + 1, true, TotalSize);
     Get.sink = ChunkSink;
   } else {
     FinishSlot(1, {});

@@ -99,8 +99,7 @@ void AZelanLauncherListenerGameModeBase::TestCdnSpeed(int32_t Index, std::vector
 
 void AZelanLauncherListenerGameModeBase::OnCdnSpeedTested(bool bSuccess, int32_t Index,
                                                           const std::vector<FString>& Cdns,
-                                                          int32_t Attempt,
-                                                          eng::DateTime StartTime,
+                                                          int32_t Attempt, eng::DateTime StartTime,
                                                           const FString& Cdn) {
   if (bRunFinished) return;
   if (!bSuccess && Attempt <= 2) {

@@ -143,9 +143,8 @@ void AZelanLauncherListenerGameModeBase::OnDownloadProgress(int32_t Number, int6
   if (FilesNotReporting == 0 && TotalBytes > 0) {
     int64_t Sum = 0;
     for (const auto& [Num, Bytes] : FileProgress) Sum += Bytes;
-    DownLoadPercent =
-        std::clamp(static_cast<float>(static_cast<double>(Sum) / static_cast<double>(TotalBytes)),
-                   0.f, 1.f);
+    DownLoadPercent = std::clamp(
+        static_cast<float>(static_cast<double>(Sum) / static_cast<double>(TotalBytes)), 0.f, 1.f);
   }
 }
 

@@ -163,15 +163,14 @@ void AZelanLauncherListenerGameModeBase::RequestPakFilesInfo(const FString& Vers
       UpdateStep(102);
       return;
     }
-    CheckListSignature(Base, Name, SavePath,
-                       [this, Version](bool bUsable, const FString& Bytes) {
-                         if (!bUsable) {
-                           SwitchToFastestCdn();
-                           UpdateStep(102);
-                           return;
-                         }
-                         OnPakFilesInfoChecked(Version, Bytes);
-                       });
+    CheckListSignature(Base, Name, SavePath, [this, Version](bool bUsable, const FString& Bytes) {
+      if (!bUsable) {
+        SwitchToFastestCdn();
+        UpdateStep(102);
+        return;
+      }
+      OnPakFilesInfoChecked(Version, Bytes);
+    });
   });
   GetHttpService()->AddRequest(Base, Name, SavePath, std::move(OnComplete), {}, 1);
 }

@@ -54,11 +54,12 @@ void InstallExitSignals() {
 }
 
 void OpenLogFile() {
-  const std::string Path = eng::paths::join(eng::paths::projectLogDir(), "ZelanLauncherListener.log");
+  const std::string Path =
+      eng::paths::join(eng::paths::projectLogDir(), "ZelanLauncherListener.log");
   constexpr int64_t kMaxLogBytes = int64_t{16} << 20;
   if (eng::files::size(Path) > kMaxLogBytes) {
-    eng::files::move(Path, eng::paths::join(eng::paths::projectLogDir(),
-                                            "ZelanLauncherListener-backup.log"));
+    eng::files::move(
+        Path, eng::paths::join(eng::paths::projectLogDir(), "ZelanLauncherListener-backup.log"));
   }
   eng::files::makeDirs(eng::paths::projectLogDir());
   eng::setLogFile(Path);

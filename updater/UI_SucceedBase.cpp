@@ -36,8 +36,8 @@ bool UUI_SucceedBase::ListenerArchiveMayBeUnpacked() const {
   const FVersionInfo* Package =
       GameMode && GameMode->bFullPackage ? GameMode->FindFullPackageVersion() : nullptr;
   if (!Package) {
-    ZL_LOG(LogTemp, Error,
-           "ExtractListener.bat skipped: %s was not downloaded by this update", Archive);
+    ZL_LOG(LogTemp, Error, "ExtractListener.bat skipped: %s was not downloaded by this update",
+           Archive);
     return false;
   }
   FString Md5;
@@ -56,8 +56,8 @@ void UUI_SucceedBase::OpenZelanLauncher() {
   if (!eng::files::exists(Program)) {
     ZL_LOG(LogTemp, Error, "ZelanLauncher.exe 文件不存在！");
     if (Text_SucceedTips) {
-      Text_SucceedTips->setText(eng::ui::Text::localized(
-          "ZelanLauncher", "LauncherMissing", "ZelanLauncher.exe was not found."));
+      Text_SucceedTips->setText(eng::ui::Text::localized("ZelanLauncher", "LauncherMissing",
+                                                         "ZelanLauncher.exe was not found."));
     }
     return;
   }

@@ -14,13 +14,13 @@
 namespace updater {
 
 struct FVersionInfo {
-  int32_t Major = 0;           // first part of the version text
-  int32_t Minor = 0;           // second part
-  int32_t Revamp = 0;          // third part
-  int32_t PatchVersion = 0;    // compared with the installed patch version
-  bool bBaseVersion = false;   // delivered as the full package of two archives
-  FString LauncherMD5;         // MD5 of "ZelanLauncher.7z" of this base version
-  FString LauncherListenerMD5; // MD5 of "ZelanLauncherListener.7z" of this base version
+  int32_t Major = 0;            // first part of the version text
+  int32_t Minor = 0;            // second part
+  int32_t Revamp = 0;           // third part
+  int32_t PatchVersion = 0;     // compared with the installed patch version
+  bool bBaseVersion = false;    // delivered as the full package of two archives
+  FString LauncherMD5;          // MD5 of "ZelanLauncher.7z" of this base version
+  FString LauncherListenerMD5;  // MD5 of "ZelanLauncherListener.7z" of this base version
 
   bool operator==(const FVersionInfo&) const = default;
 };

@@ -107,9 +107,9 @@ void AZelanLauncherListenerGameModeBase::BeginPlay() {
   if (eng::ui::UiHost* Host = eng::ui::UiHost::get()) {
     eng::ui::WindowSystem* Windows = eng::ui::WindowSystem::get();
     if (eng::ui::WindowHandle Window = Host->gameWindow(); Windows && Window) {
-      Windows->setWindowStyle(Window, Windows->getWindowStyle(Window) &
-                                          ~(eng::ui::win::WS_MAXIMIZEBOX |
-                                            eng::ui::win::WS_THICKFRAME));
+      Windows->setWindowStyle(Window,
+                              Windows->getWindowStyle(Window) &
+                                  ~(eng::ui::win::WS_MAXIMIZEBOX | eng::ui::win::WS_THICKFRAME));
     }
   }
 
@@ -117,8 +117,9 @@ void AZelanLauncherListenerGameModeBase::BeginPlay() {
     InitQuillAnalytics();
     StartUpdate();
   } else {
-    ZL_LOG(LogTemp, Warning,
-           "The command line lacks PatchVersion=, LauncherVersion= or BaseVersion=: no update runs");
+    ZL_LOG(
+        LogTemp, Warning,
+        "The command line lacks PatchVersion=, LauncherVersion= or BaseVersion=: no update runs");
   }
 }
 
@@ -242,7 +243,8 @@ void AZelanLauncherListenerGameModeBase::PatchFinish(int32_t Code) {
   // A run that ended before the version check began has taken no time.
   int64_t UpdateSeconds = 0;
   if (CheckStartTime.ticks != 0) {
-    UpdateSeconds = (eng::DateTime::utcNow() - CheckStartTime).ticks / eng::Timespan::kTicksPerSecond;
+    UpdateSeconds =
+        (eng::DateTime::utcNow() - CheckStartTime).ticks / eng::Timespan::kTicksPerSecond;
   }
   eng::Json Properties = eng::Json::object();
   Properties["is_success"] = Code == 7 ? "0" : "1";
@@ -293,7 +295,8 @@ void AZelanLauncherListenerGameModeBase::InitQuillAnalytics() {
 void AZelanLauncherListenerGameModeBase::InitCallback(bool bIsSuccess, const FString& ErrorMsg) {
   ZL_LOG(LogTemp, Log, "TolvaQuill InitCallback %d %s", bIsSuccess ? 1 : 0, ErrorMsg);
   eng::Json Properties = eng::Json::object();
-  Properties["package_size"] = eng::format("%llu", static_cast<unsigned long long>(ParamUpdateSize));
+  Properties["package_size"] =
+      eng::format("%llu", static_cast<unsigned long long>(ParamUpdateSize));
   Properties["starter_version"] = LauncherVersion;
   Properties["language"] = Language;
   UploadTrackLog("starter_update_popup_confirm", eng::writeJsonCondensed(Properties));

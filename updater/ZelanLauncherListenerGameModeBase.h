@@ -53,8 +53,7 @@ class AZelanLauncherListenerGameModeBase {
   AZelanLauncherListenerGameModeBase();
   virtual ~AZelanLauncherListenerGameModeBase();
   AZelanLauncherListenerGameModeBase(const AZelanLauncherListenerGameModeBase&) = delete;
-  AZelanLauncherListenerGameModeBase& operator=(const AZelanLauncherListenerGameModeBase&) =
-      delete;
+  AZelanLauncherListenerGameModeBase& operator=(const AZelanLauncherListenerGameModeBase&) = delete;
 
   // The script module that supplies the CDN tables.
   static constexpr const char* kModuleName = "CDNWeight_C";
@@ -173,7 +172,6 @@ class AZelanLauncherListenerGameModeBase {
   const FVersionInfo* FindFullPackageVersion() const;
 
  protected:
-
   // Analytics.
   void InitQuillAnalytics();
   void InitCallback(bool bIsSuccess, const FString& ErrorMsg);

@@ -47,7 +47,8 @@ class ListenerHttpService : public ::testing::Test {
     return D;
   }
   bool PumpUntil(const std::function<bool()>& Done, double Seconds = 20) {
-    const auto End = std::chrono::steady_clock::now() + std::chrono::duration<double>(Seconds * kSlow);
+    const auto End =
+        std::chrono::steady_clock::now() + std::chrono::duration<double>(Seconds * kSlow);
     while (!Done()) {
       if (std::chrono::steady_clock::now() > End) return false;
       Service->TickService();
@@ -190,8 +191,8 @@ TEST_F(ListenerHttpService, ASecondRequestOfAQueuedOrRunningUrlIsIgnoredWhatever
   FResult First, Second, Third;
   Service->AddRequest(Cdn.baseUrl() + "/", "Dup.json", Local.file("dup.json"), Record(First), {},
                       1);
-  Service->AddRequest(Cdn.baseUrl() + "/", "DUP.JSON", Local.file("dup2.json"), Record(Second),
-                      {}, 1);
+  Service->AddRequest(Cdn.baseUrl() + "/", "DUP.JSON", Local.file("dup2.json"), Record(Second), {},
+                      1);
   Service->TickService();
   Service->AddRequest(Cdn.baseUrl() + "/", "dup.json", Local.file("dup3.json"), Record(Third), {},
                       1);

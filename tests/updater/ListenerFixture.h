@@ -125,7 +125,9 @@ class RemoteCdn {
   static constexpr const char* kPackages = "Packages/Global/WindowsNoEditor/Trunk/";
 
   std::string Base() const { return Server.baseUrl() + "/"; }
-  std::string UpdatePath(const std::string& Name) const { return std::string("/") + kUpdate + Name; }
+  std::string UpdatePath(const std::string& Name) const {
+    return std::string("/") + kUpdate + Name;
+  }
   std::string Write(const std::string& Relative, const std::string& Bytes) const {
     return Files.write(Relative, Bytes);
   }
@@ -229,8 +231,8 @@ class ListenerTest : public ::testing::Test {
 
   // Ticks the game mode until `Done` or the deadline; true when it was reached.
   bool PumpUntil(const std::function<bool()>& Done, double Seconds = 20.0) {
-    const auto End = std::chrono::steady_clock::now() +
-                     std::chrono::duration<double>(Seconds * kSlow);
+    const auto End =
+        std::chrono::steady_clock::now() + std::chrono::duration<double>(Seconds * kSlow);
     while (!Done()) {
       if (std::chrono::steady_clock::now() > End) return false;
       GameMode->Tick(0.f);

@@ -91,9 +91,8 @@ TEST_F(ListenerUpdate, APakOnlyUpdateOverTwoVersionsInstallsTheirPaksAndDeletesO
   const FPak Chunk1V2{"pakchunk1_s2_P.pak", test::randomBytes(300000, 21)};
   const FPak Chunk2V2{"pakchunk2_s2_P.pak", test::randomBytes(9 << 20, 22)};
   const FPak Chunk1V3{"pakchunk1_s2_P.pak", test::randomBytes(200000, 23)};
-  Cdn.WriteUpdate("VersionList.json", VersionListJson({{1000001, 1, 0, 1},
-                                                        {1000002, 1, 0, 2},
-                                                        {1000003, 1, 0, 3}}));
+  Cdn.WriteUpdate("VersionList.json",
+                  VersionListJson({{1000001, 1, 0, 1}, {1000002, 1, 0, 2}, {1000003, 1, 0, 3}}));
   PublishPaks(1000002, {Chunk1V2, Chunk2V2});
   PublishPaks(1000003, {Chunk1V3});
   const std::string Base = test::randomBytes(5000, 1);
@@ -132,21 +131,21 @@ TEST_F(ListenerUpdate, AFullPackageReplacesTheLauncherAndLeavesTheListenerArchiv
   Root.InstallSevenZip();
   const std::string NewExe = "#!/bin/sh\necho new launcher\n";
   const std::string NewBase = test::randomBytes(70000, 31);
-  const std::string Launcher7z = Make7z(Scratch, "ZelanLauncher.7z",
-                                        {{"ZelanLauncher.exe", NewExe},
-                                         {"ZelanLauncher/Content/Paks/ZelanLauncher-Base.pak",
-                                          NewBase}});
+  const std::string Launcher7z =
+      Make7z(Scratch, "ZelanLauncher.7z",
+             {{"ZelanLauncher.exe", NewExe},
+              {"ZelanLauncher/Content/Paks/ZelanLauncher-Base.pak", NewBase}});
   const std::string Listener7z =
       Make7z(Scratch, "ZelanLauncherListener.7z", {{"ZelanLauncherListener.exe", "new listener"}});
   Cdn.Write(std::string(listenertest::RemoteCdn::kPackages) + "ZelanLauncher.7z", Launcher7z);
   Cdn.Write(std::string(listenertest::RemoteCdn::kPackages) + "ZelanLauncherListener.7z",
             Listener7z);
   const FPak Patch{"pakchunk3_s1_P.pak", test::randomBytes(1000, 32)};
-  Cdn.WriteUpdate("VersionList.json",
-                  VersionListJson({{1000001, 1, 0, 1},
-                                   {1100000, 1, 1, 0, true, eng::md5Hex(Launcher7z),
-                                    eng::md5Hex(Listener7z)},
-                                   {1100001, 1, 1, 1}}));
+  Cdn.WriteUpdate(
+      "VersionList.json",
+      VersionListJson({{1000001, 1, 0, 1},
+                       {1100000, 1, 1, 0, true, eng::md5Hex(Launcher7z), eng::md5Hex(Listener7z)},
+                       {1100001, 1, 1, 1}}));
   PublishPaks(1100001, {Patch});
   Root.Write("ZelanLauncher.exe", "old launcher");
   Root.Write("ZelanLauncher/Content/Paks/ZelanLauncher-Base.pak", "old base");
@@ -230,7 +229,8 @@ TEST_F(ListenerUpdate, AFailureWithDownloadsInFlightEndsOnceAndRequestsNothingMo
   for (int i = 0; i < 3; ++i) {
     Cdn.Server.setFault(Cdn.UpdatePath("1000002/" + Paks[i].Name), test::Fault::httpStatus(503));
   }
-  Cdn.Server.setFault(Cdn.UpdatePath("1000002/" + Slow.Name), test::Fault::delay(test::Millis(1500)));
+  Cdn.Server.setFault(Cdn.UpdatePath("1000002/" + Slow.Name),
+                      test::Fault::delay(test::Millis(1500)));
 
   Start(kCommandLine);
   ASSERT_TRUE(PumpUntilFinished());

@@ -47,9 +47,9 @@ class StepMachine : public ListenerTest {
 TEST_F(StepMachine, CodesDispatchRetryParkAndEndAsTheTableSays) {
   struct Case {
     const char* Name;
-    std::vector<int32_t> Codes;          // raised in this order, a tick after each
-    std::vector<std::string> Expected;   // calls of the fake steps
-    int32_t ParkedAfter;                 // ParkedFailure at the end
+    std::vector<int32_t> Codes;         // raised in this order, a tick after each
+    std::vector<std::string> Expected;  // calls of the fake steps
+    int32_t ParkedAfter;                // ParkedFailure at the end
     bool bFinished;
   };
   const std::vector<Case> Cases = {
@@ -145,7 +145,8 @@ TEST_F(StepMachine, TheCommandLineGivesTheOrdersAndAMissingRequiredOneLeavesTheR
              true},
         Case{"PatchVersion=1000001 LauncherVersion=1.0.1 BaseVersion=10", true},
         Case{"LauncherVersion=1.0.1 -BaseVersion=10", false},
-        Case{"PatchVersion=1000001 LauncherVersion=1.0.1 Language=fr -ParamUpdateSize=77", false}}) {
+        Case{"PatchVersion=1000001 LauncherVersion=1.0.1 Language=fr -ParamUpdateSize=77",
+             false}}) {
     SCOPED_TRACE(C.Line);
     MakeGameMode<FakeStepsGameMode>();
     Start(C.Line);

@@ -39,9 +39,9 @@ std::shared_ptr<Widget> WBP_DownLoading::buildTree() {
   auto Background = std::make_shared<Image>("Image_Background");
   Background->setColorAndOpacity(kBackground);
   Root->addChildAt(Background, Rect{0, 0, 678, 485});
-  Root->addChildAt(MakeText("Text_Title", Loc("ListenerUpdating", "Updating ZelanLauncher"), 22.f,
-                            kAccent),
-                   Rect{40, 150, 598, 34});
+  Root->addChildAt(
+      MakeText("Text_Title", Loc("ListenerUpdating", "Updating ZelanLauncher"), 22.f, kAccent),
+      Rect{40, 150, 598, 34});
   Root->addChildAt(MakeText("Text_Hint",
                             Loc("ListenerUpdatingHint",
                                 "The launcher starts again when the update is installed."),
@@ -58,9 +58,9 @@ std::shared_ptr<Widget> WBP_DownLoading::buildTree() {
   auto Frame = std::make_shared<Image>("Image_TipsFrame");
   Frame->setColorAndOpacity(kPanel);
   Tips->addChildAt(Frame, Rect{89, 112, 500, 260});
-  Tips->addChildAt(MakeText("Text_FailureTitle", Loc("ListenerFailed", "The update failed"), 20.f,
-                            kAccent),
-                   Rect{113, 132, 452, 30});
+  Tips->addChildAt(
+      MakeText("Text_FailureTitle", Loc("ListenerFailed", "The update failed"), 20.f, kAccent),
+      Rect{113, 132, 452, 30});
   Tips->addChildAt(MakeText("Text_FailureBody",
                             Loc("ListenerFailedBody",
                                 "Check the network and start the launcher again. Error code:"),
@@ -82,8 +82,8 @@ void WBP_DownLoading::nativeTick(float /*DeltaSeconds*/) {
   if (!GameMode || !Progress) return;
   const float Value = GameMode->DownLoadPercent;
   Progress->setPercent(Value);
-  Percent->setText(Text::fromString(std::to_string(static_cast<int>(std::floor(Value * 100.f))) +
-                                    "%"));
+  Percent->setText(
+      Text::fromString(std::to_string(static_cast<int>(std::floor(Value * 100.f))) + "%"));
 }
 
 }  // namespace updater::content
