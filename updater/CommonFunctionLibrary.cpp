@@ -101,7 +101,9 @@ bool UCommonFunctionLibrary::GetPersistentPakPath(const FString& PakKey, FString
   // digits; 0 when there are none).
   const FString Head = PakKey.substr(0, PakKey.find('/'));
   const long long N = std::strtoll(Head.c_str(), nullptr, 10);
-  const FString FileName = eng::paths::getCleanFilename(PakKey);
+  // The key's file name (everything after the first "/") must be one plain name.
+  const std::size_t Slash = PakKey.find('/');
+  const FString FileName = Slash == FString::npos ? PakKey : PakKey.substr(Slash + 1);
   if (!IsSafeRemoteFileName(FileName)) return false;
   const std::vector<std::string> Pieces = eng::split(eng::paths::getBaseFilename(PakKey), "_");
   if (Pieces.size() < 2) return false;

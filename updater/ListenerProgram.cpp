@@ -11,6 +11,7 @@
 #include "engine/core/CommandLine.h"
 #include "engine/core/Files.h"
 #include "engine/core/Log.h"
+#include "engine/core/MountedFiles.h"
 #include "engine/core/Paths.h"
 #include "engine/http/Http.h"
 #include "engine/ui/GeneralProjectSettings.h"
@@ -72,6 +73,8 @@ int RunZelanLauncherListener(int& argc, char** argv, const FListenerProgram& Pro
   eng::paths::setProjectName("ZelanLauncherListener");
   OpenLogFile();
   ZL_LOG(LogTemp, Log, "ZelanLauncherListener starts: %s", eng::CommandLine::get());
+  // The shipped configuration and content are read through the project's mounted paks.
+  eng::mounted::mountProjectPaks();
   InstallExitSignals();
 
   eng::App App;
@@ -102,6 +105,14 @@ int RunZelanLauncherListener(int& argc, char** argv, const FListenerProgram& Pro
   Host->openGameWindow(Window);
   quill::linuxPlatform().setViewportSize(
       quill::QuillViewportSize{double(Window.width), double(Window.height)});
+
+  // Another start brings this window back (and then ends itself).
+  auto ShownOwner = std::make_shared<int>(0);
+  Host->windows().OnShownByOtherProcess.addWeak(ShownOwner, [](eng::ui::WindowHandle, int Command) {
+    if (Command != eng::ui::win::SW_HIDE) {
+      ZL_LOG(LogTemp, Log, "The self-updater window was shown by another start");
+    }
+  });
 
   {
     AZelanLauncherListenerGameModeBase GameMode;
