@@ -162,6 +162,8 @@ TEST_F(ListenerUpdate, AFullPackageReplacesTheLauncherAndLeavesTheListenerArchiv
   EXPECT_FALSE(eng::files::dirExists(Root.Paks() + ".previous"));
   EXPECT_EQ(test::readFile(Root.TempPatch() + "/ZelanLauncherListener.7z"), Listener7z);
   EXPECT_FALSE(eng::files::exists(Root.TempPatch() + "/ZelanLauncher.7z"));
+  // The base version has no pak list and none was asked for.
+  EXPECT_TRUE(Cdn.Server.requestsFor(Cdn.UpdatePath("1100000/PakFilesInfo.json")).empty());
   // "starter_update_start" went out once, at the launcher archive's first progress report.
   const auto Starts = Tracks("starter_update_start");
   ASSERT_EQ(Starts.size(), 1u);
@@ -242,6 +244,40 @@ TEST_F(ListenerUpdate, AFailureWithDownloadsInFlightEndsOnceAndRequestsNothingMo
   EXPECT_EQ(Tracks("starter_update_end").size(), 1u);
   EXPECT_EQ(GameMode->ParkedFailure, 1);
   EXPECT_TRUE(Service->IsIdle());
+}
+
+TEST_F(ListenerUpdate, AFailedPakIsFetchedAgainAloneAndTheVerifiedOneIsKept) {
+  const FPak Good{"pakchunk1_s1_P.pak", test::randomBytes(3000, 91)};
+  const FPak Flaky{"pakchunk2_s1_P.pak", test::randomBytes(4000, 92)};
+  Cdn.WriteUpdate("VersionList.json", VersionListJson({{1000002, 1, 0, 2}}));
+  PublishPaks(1000002, {Good, Flaky});
+  // The first answer (the probe) of the second pak fails once.
+  Cdn.Server.setFault(Cdn.UpdatePath("1000002/" + Flaky.Name),
+                      test::Fault::httpStatus(503).times(1));
+  Start(kCommandLine);
+  ASSERT_TRUE(PumpUntilFinished());
+  EXPECT_EQ(GameMode->FinishedCode, 7);
+  EXPECT_EQ(Cdn.Server.requestsFor(Cdn.UpdatePath("1000002/" + Good.Name)).size(), 2u);
+  EXPECT_EQ(Cdn.Server.requestsFor(Cdn.UpdatePath("1000002/" + Flaky.Name)).size(), 3u);
+  EXPECT_EQ(test::readFile(Root.Paks() + "/pakchunk1_s1_100000200_P.pak"), Good.Bytes);
+  EXPECT_EQ(test::readFile(Root.Paks() + "/pakchunk2_s1_100000200_P.pak"), Flaky.Bytes);
+  // Without a full package every batch announces its start.
+  EXPECT_EQ(Tracks("starter_update_start").size(), 2u);
+}
+
+TEST_F(ListenerUpdate, TheTargetVersionIsTheFirstNewerEntryInFileOrder) {
+  const FPak Three{"pakchunk3_s1_P.pak", "three"};
+  const FPak Two{"pakchunk2_s1_P.pak", "two"};
+  Cdn.WriteUpdate("VersionList.json",
+                  VersionListJson({{1000003, 1, 0, 3}, {1000001, 1, 0, 1}, {1000002, 1, 0, 2}}));
+  PublishPaks(1000003, {Three});
+  PublishPaks(1000002, {Two});
+  Start(kCommandLine);
+  ASSERT_TRUE(PumpUntilFinished());
+  EXPECT_EQ(GameMode->FinishedCode, 7);
+  EXPECT_EQ(GameMode->TargetVersion, "1.0.3");
+  EXPECT_EQ(test::readFile(Root.Paks() + "/pakchunk2_s1_100000200_P.pak"), "two");
+  EXPECT_EQ(test::readFile(Root.Paks() + "/pakchunk3_s1_100000300_P.pak"), "three");
 }
 
 TEST_F(ListenerUpdate, AnEmptyCdnTableKeepsTheConfiguredCdnAndTheLatestVersionEndsQuietly) {
