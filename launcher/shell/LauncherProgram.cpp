@@ -32,6 +32,7 @@
 #include "launcher/shell/WindowSystemActiveQuery.h"
 #include "launcher/shell/ZelanGameInstance.h"
 #include "launcher/shell/ZelanLauncherGameModeBase.h"
+#include "launcher/shell/ZelanMainWindow.h"
 #include "launcher/update/ActiveWindowQuery.h"
 #include "launcher/update/LauncherDeveloperSettings.h"
 #include "launcher/update/UpdateGameInstanceSubsystem.h"
@@ -257,12 +258,22 @@ int RunZelanLauncher(int& argc, char** argv, const FLauncherProgram& Program) {
     Host->windows().showWindow(GameWindow, eng::ui::win::SW_SHOWNORMAL);
     Host->windows().setForegroundWindow(GameWindow);
   }
+  // From now on the program's notices for the user are tips of the main window; the ones held
+  // since the start show at once. Without a main window they stay held (and were logged).
+  if (FindZelanMainWindow()) {
+    eng::ui::setUserNoticeListener([](const eng::ui::UserNotice& Notice) {
+      if (std::shared_ptr<IZelanMainWindow> Window = FindZelanMainWindow()) {
+        Window->ShowUserNotice(Notice.text);
+      }
+    });
+  }
   if (Program.OnPlayStarted) Program.OnPlayStarted(*GameInstance);
 
   const int ExitCode = Host->run(App);
   ZL_LOG(LogTemp, Log, "ZelanLauncher exits (%d)", ExitCode);
 
   GameMode.EndPlay();
+  eng::ui::setUserNoticeListener({});
   GameInstance->shutdown();
   eng::setConfigSaveFailureHandler({});
   SetActiveWindowQuery(nullptr);

@@ -14,7 +14,9 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
+#include "engine/core/Log.h"
 #include "engine/ui/WidgetClass.h"
 
 class IZelanMainWindow {
@@ -24,6 +26,11 @@ class IZelanMainWindow {
   virtual void StartGame() = 0;
   // Shows the game logo of the current language.
   virtual void UpdateGameLogo() = 0;
+  // Shows a notice of the program to the user as a tip (an unwritable folder, settings that
+  // could not be saved: engine/ui/UserNotices.h). A window without tips logs it instead.
+  virtual void ShowUserNotice(const std::string& Text) {
+    ZL_LOG(LogTemp, Warning, "Notice for the user (no tips in this window): %s", Text);
+  }
 };
 
 // The first live user widget that is a main window, or null.
