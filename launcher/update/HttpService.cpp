@@ -195,8 +195,10 @@ void FHttpDownloadSlot::FinishSlot(int32_t Code, FHttpContent Body) {
   const FString FinishedUrl = Url;
   OnSlotFinished.executeIfBound(FinishedUrl, Code, std::move(Body));
   if (ChunkSink) {
-    // The transfer may still be writing on the transport thread: stop it at its next bytes.
+    // The transfer may still be writing on the transport thread: stop it at its next bytes, and
+    // keep the sink until it has ended there (it cuts the unfinished chunk off the file then).
     ChunkSink->Cancel();
+    if (Request != 0) StoppedSink = std::move(ChunkSink);
     ChunkSink.reset();
   }
   if (Request != 0) {
@@ -215,6 +217,13 @@ void FHttpDownloadSlot::FinishSlot(int32_t Code, FHttpContent Body) {
 
 void FHttpDownloadSlot::CancelSlot() {
   FinishSlot(EHttpServiceCode::Cancelled, {});
+}
+
+bool FHttpDownloadSlot::IsDraining() {
+  if (StoppedSink && StoppedSink->GetOutcome() != FHttpChunkSink::EOutcome::Pending) {
+    StoppedSink.reset();
+  }
+  return StoppedSink != nullptr;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -310,7 +319,7 @@ int64_t UHttpService::GetDownloadedBytes(const FString& Url) const {
 
 bool UHttpService::IsIdle() const {
   for (const auto& Slot : DownloadSlots) {
-    if (Slot->bBusy) return false;
+    if (Slot->bBusy || Slot->IsDraining()) return false;
   }
   return FinishedResults.empty() && PausedUrls.empty() && RequestQueue.empty();
 }
@@ -342,9 +351,12 @@ void UHttpService::TickService(float /*DeltaSeconds*/) {
     }
   }
 
-  // 2. Starts, first in first out.
+  // 2. Starts, first in first out; none while a stopped chunk is still to be cut off its file
+  // (the next request of that file would resume from a length that is about to change).
+  const bool bDraining = std::any_of(DownloadSlots.begin(), DownloadSlots.end(),
+                                     [](const auto& Slot) { return Slot->IsDraining(); });
   for (const auto& Slot : DownloadSlots) {
-    if (RequestQueue.empty()) break;
+    if (RequestQueue.empty() || bDraining) break;
     if (Slot->bBusy) continue;
     FHttpRequestEntry Entry = std::move(RequestQueue.front());
     RequestQueue.erase(RequestQueue.begin());

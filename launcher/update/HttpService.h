@@ -110,6 +110,10 @@ class FHttpDownloadSlot : public std::enable_shared_from_this<FHttpDownloadSlot>
   eng::Delegate<void(const FString& Url, int32_t Code, FHttpContent Content)> OnSlotFinished;
   eng::http::RequestId Request = 0;           // the request in flight, 0 when none
   std::shared_ptr<FHttpChunkSink> ChunkSink;  // the file side of the chunk in flight
+  // The sink of a chunk stopped in flight (pause, failure): until its transfer has ended on the
+  // transport thread and cut the unfinished chunk off the file, the slot is not free and the
+  // service is not idle, so nothing starts on the file while that cut-off is still to come.
+  std::shared_ptr<FHttpChunkSink> StoppedSink;
   bool bBusy = false;
   bool bChunked = true;
   FString Cdn;
@@ -123,6 +127,8 @@ class FHttpDownloadSlot : public std::enable_shared_from_this<FHttpDownloadSlot>
                  bool bInChunked);
   // Ends the running request with EHttpServiceCode::Cancelled.
   void CancelSlot();
+  // A chunk stopped in flight has not ended on the transport thread yet (see StoppedSink).
+  bool IsDraining();
 
  private:
   void DownloadChunk();

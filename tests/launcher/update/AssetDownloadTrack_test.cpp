@@ -176,10 +176,8 @@ TEST_F(AssetDownloadTrackTest, PauseMidChunkKeepsWholeChunksAndResumeContinuesAf
   EXPECT_EQ(results[0].code, 2);
   EXPECT_EQ(results[0].result, EAssetCompleteResult::Cancelled);
   EXPECT_EQ(m.errorCode, -1);  // a pause is not a failure
-  // The transport thread cuts the stopped chunk off when its transfer ends, which may be after
-  // the service went idle.
-  EXPECT_TRUE(pumpUntil([&] { return int64_t(staged("Big.7z").size()) == 8 * kMiB; }))
-      << staged("Big.7z").size();
+  // The service is idle only once the transport thread has cut the stopped chunk off.
+  EXPECT_EQ(int64_t(staged("Big.7z").size()), 8 * kMiB);
 
   cdn.clearFaults();
   cdn.clearLog();
@@ -191,6 +189,32 @@ TEST_F(AssetDownloadTrackTest, PauseMidChunkKeepsWholeChunksAndResumeContinuesAf
                                                             "GET bytes=16777216-20971519"}));
   ASSERT_EQ(results.size(), 1u);
   EXPECT_EQ(results[0].result, EAssetCompleteResult::Finished);
+  EXPECT_EQ(staged("Big.7z"), served("Big.7z"));
+}
+
+TEST_F(AssetDownloadTrackTest, ResumeRightAfterAPauseWaitsForTheStoppedChunkAndTheFileIsExact) {
+  // Resumed as soon as the pause was handled, without waiting for the service to go idle: the new
+  // requests must not start before the stopped chunk has been cut off the file, or they would
+  // resume from a length that then changes.
+  serve("Big.7z", 20 * kMiB, 1);
+  cdn.setFault(RemotePath("Big.7z"), test::Fault::throttle(16 * kMiB));
+  start({"Big.7z"});
+  ASSERT_TRUE(pumpUntil([&] {
+    const int64_t* received = m.sizes.find(TrackAssetUrl("Big.7z", kVersion));
+    return received && *received > 9 * kMiB;
+  }));
+  PauseTrackDownload(track, *service);
+  ASSERT_TRUE(pumpUntil([&] { return !results.empty(); }));  // the pause has been handled
+  cdn.clearFaults();
+  cdn.clearLog();
+  results.clear();
+  m.bBusy = true;
+  start({"Big.7z"});
+  ASSERT_TRUE(settle());
+  EXPECT_EQ(requestsOf("Big.7z"), (std::vector<std::string>{"HEAD ", "GET bytes=8388608-16777215",
+                                                            "GET bytes=16777216-20971519"}));
+  ASSERT_FALSE(results.empty());
+  EXPECT_EQ(results.back().result, EAssetCompleteResult::Finished);
   EXPECT_EQ(staged("Big.7z"), served("Big.7z"));
 }
 
