@@ -47,7 +47,65 @@ std::string Bytes(double N) {
 }  // namespace
 
 FDemoDrive::FDemoDrive(UZelanGameInstance& GameInstance, FDemoDriveOptions Options)
-    : GameInstance_(GameInstance), Options_(std::move(Options)) {}
+    : GameInstance_(GameInstance), Options_(std::move(Options)) {
+  Errand_ = Options_.Repair        ? EErrand::Repair
+            : Options_.PreDownload ? EErrand::PreDownload
+                                   : EErrand::None;
+}
+
+bool FDemoDrive::RunErrand(eng::ui::Viewport& Viewport) {
+  auto* Update = GameInstance_.getSubsystem<UUpdateGameInstanceSubsystem>();
+  auto Usable = [&](const char* Name) {
+    eng::ui::Widget* W = FindByName(Viewport, Name);
+    return W && W->isVisibleInTree() && W->isEnabledInTree() ? W : nullptr;
+  };
+  switch (Errand_) {
+    case EErrand::None:
+      return false;
+    case EErrand::Repair:
+      if (Seconds() - LastClickAt_ < 1.0) return true;
+      if (auto* Repair = Usable("Btn_Repair")) {
+        if (Click(Viewport, *Repair)) Errand_ = EErrand::Repairing;
+      } else if (auto* More = Usable("Btn_MoreSetting")) {
+        Click(Viewport, *More);
+      }
+      return true;
+    case EErrand::Repairing:
+      if (Update && !Update->bGameChecking && Seconds() - LastClickAt_ > 3.0) {
+        std::fprintf(Options_.Out, "  repair done at %.1f s\n", Seconds());
+        Errand_ = EErrand::None;
+        ClicksOnPage_ = 0;
+        LastClickAt_ = Seconds() - 3.5;  // the start follows at once
+      }
+      return true;
+    case EErrand::PreDownload:
+      if (Seconds() - LastClickAt_ < 1.0) return true;
+      if (auto* Ensure = Usable("Button_EnsurePreDownload")) {
+        if (Click(Viewport, *Ensure)) Errand_ = EErrand::PreDownloading;
+      } else if (auto* Offer = Usable("Btn_PreDownload")) {
+        Click(Viewport, *Offer);
+      } else if (Seconds() > 60) {
+        Finish(1, "no pre-download was offered");
+      }
+      return true;
+    case EErrand::PreDownloading:
+      if (Update && Update->bPreDownloadSuccess) {
+        if (ProgressLine_) std::fprintf(Options_.Out, "\n"), ProgressLine_ = false;
+        std::fprintf(Options_.Out, "  pre-download complete at %.1f s\n", Seconds());
+        Errand_ = EErrand::None;
+        ClicksOnPage_ = 0;
+        return false;
+      }
+      if (Update && Update->PreGameTotalSize > 0) {
+        std::fprintf(Options_.Out, "\r  pre-downloading %5.1f %%   ",
+                     100.0 * Update->PreGameCurrentSize / Update->PreGameTotalSize);
+        std::fflush(Options_.Out);
+        ProgressLine_ = true;
+      }
+      return true;
+  }
+  return false;
+}
 
 double FDemoDrive::Seconds() const {
   return std::chrono::duration<double>(Clock::now() - Start_).count();
@@ -204,6 +262,7 @@ void FDemoDrive::tick(float) {
         std::fprintf(Options_.Out, "  screenshot %s%s\n", Options_.ScreenshotPath.c_str(),
                      Saved ? "" : " could not be written");
       }
+      if (RunErrand(Viewport)) break;
       if (Seconds() - LastClickAt_ > 4.0) {
         eng::ui::Widget* Start = FindByName(Viewport, "Button_Start");
         if (!Start || !Start->isVisibleInTree()) Start = FirstUsableButton(PageWidget);

@@ -7,7 +7,7 @@
 //    usable button of the page; page 3 -> one progress line updated in place (percentage, speed,
 //    time left, from the update subsystem's sizes); 4 -> extraction; 5 -> verification; 1 (start)
 //    -> writes the screenshot and clicks "Button_Start" (again every few seconds until the game
-//    runs, as a user would).
+//    runs, as a user would); with Repair or PreDownload set, that errand is done on page 1 first.
 //  - a tip ("Panel_MainUITips") is printed and confirmed with "Button_Ensure".
 //  - a click goes to the centre of the widget's rectangle through Viewport::click(); when hit-
 //    testing finds another widget on top, the click is not sent and the covering widget is named.
@@ -36,6 +36,11 @@ struct FDemoDriveOptions {
   std::FILE* Out = stdout;     // where the report goes
   std::string ScreenshotPath;  // empty: no screenshot
   double TimeLimitSeconds = 600;
+  // Before the start: repair the installed game from the window (the menu's "Btn_Repair", its
+  // tips confirmed), or pre-download the next version ("Btn_PreDownload", then
+  // "Button_EnsurePreDownload", until the subsystem reports it complete).
+  bool Repair = false;
+  bool PreDownload = false;
 };
 
 class FDemoDrive : public eng::Tickable {
@@ -65,6 +70,17 @@ class FDemoDrive : public eng::Tickable {
   int LastPage_ = -1;
   double LastClickAt_ = -100;
   int ClicksOnPage_ = 0;  // clicks since the page last changed
+  // The errand before the start.
+  enum class EErrand {
+    None,            // nothing (left) to do before the start
+    Repair,          // the repair is to be asked for
+    Repairing,       // asked for; done when page 1 shows again with no check running
+    PreDownload,     // the pre-download is to be asked for
+    PreDownloading,  // asked for; done when the subsystem has it complete
+  };
+  EErrand Errand_ = EErrand::None;
+  // Runs the errand on page 1; true while it keeps the drive from starting the game.
+  bool RunErrand(eng::ui::Viewport& Viewport);
   std::string LastTip_;
   int InitialGameRuns_ = -1;
   bool Screenshot_ = false;

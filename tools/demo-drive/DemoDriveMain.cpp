@@ -1,7 +1,10 @@
 // zl-demo-drive: the launcher of a staged root, driven headless by the demo's user (DemoDrive.h).
 //
 //   zl-demo-drive --root STAGED_ROOT [--screenshot FILE.png] [--time-limit SECONDS]
-//                 [launcher arguments...]
+//                 [--repair | --pre-download] [launcher arguments...]
+//
+// --repair repairs the installed game from the window before starting it; --pre-download
+// pre-downloads the next version from the window first.
 //
 // It boots the same launcher program as ZelanLauncher.exe, from the staged root, with the Qt host
 // on the offscreen platform (so the window is laid out, painted and can be photographed without
@@ -40,6 +43,10 @@ int main(int argc, char** argv) {
     double Limit = 0;
     if (A == "--root" && I + 1 < argc) {
       Root = argv[++I];
+    } else if (A == "--repair") {
+      Options.Repair = true;
+    } else if (A == "--pre-download") {
+      Options.PreDownload = true;
     } else if (A == "--screenshot" && I + 1 < argc) {
       Options.ScreenshotPath = argv[++I];
     } else if (A == "--time-limit" && I + 1 < argc && eng::parseDouble(argv[I + 1], Limit)) {
