@@ -96,7 +96,8 @@ bool FDemoDrive::RunErrand(eng::ui::Viewport& Viewport) {
         ClicksOnPage_ = 0;
         return false;
       }
-      if (Update && Update->PreGameTotalSize > 0) {
+      if (Update && Update->PreGameTotalSize > 0 && Seconds() - LineAt_ >= 0.25) {
+        LineAt_ = Seconds();
         std::fprintf(Options_.Out, "\r  pre-downloading %5.1f %%   ",
                      100.0 * Update->PreGameCurrentSize / Update->PreGameTotalSize);
         std::fflush(Options_.Out);
@@ -158,8 +159,9 @@ bool FDemoDrive::Click(eng::ui::Viewport& Viewport, eng::ui::Widget& W) {
 
 void FDemoDrive::ShowProgress() {
   auto* Update = GameInstance_.getSubsystem<UUpdateGameInstanceSubsystem>();
-  if (!Update) return;
   const double Now = Seconds();
+  if (!Update || Now - LineAt_ < 0.25) return;
+  LineAt_ = Now;
   const int64_t Current = Update->GameCurrentSize, Total = Update->GameTotalSize;
   if (Now - SpeedSampleAt_ >= 0.5) {
     const double Rate = (Current - SpeedSampleBytes_) / std::max(1e-3, Now - SpeedSampleAt_);
@@ -248,6 +250,8 @@ void FDemoDrive::tick(float) {
       ShowProgress();
       break;
     case 4: {
+      if (Seconds() - LineAt_ < 0.25) break;
+      LineAt_ = Seconds();
       auto* Update = GameInstance_.getSubsystem<UUpdateGameInstanceSubsystem>();
       std::fprintf(Options_.Out, "\r  extracting %3d %%   ",
                    Update ? Update->Percentage.load() : 0);

@@ -85,6 +85,7 @@ class FDemoDrive : public eng::Tickable {
   int InitialGameRuns_ = -1;
   bool Screenshot_ = false;
   bool ProgressLine_ = false;
+  double LineAt_ = -1;  // when the progress line was last written
   double SpeedSampleAt_ = 0;
   int64_t SpeedSampleBytes_ = 0;
   double BytesPerSecond_ = 0;
