@@ -1,9 +1,11 @@
-// The two checks that guard remote names before they are joined to local folders. Whatever
+// The checks that guard remote names before they are joined to local folders. Whatever
 // passes must stay below the folder it is joined to once the path is normalised, on either kind
-// of separator: a file name must stay one component, a hash-list path must not climb out.
+// of separator: a file name must stay one component, a hash-list path or a pak entry name must
+// not climb out.
 #include <filesystem>
 #include <string>
 
+#include "engine/core/SafePath.h"
 #include "launcher/update/SafeFileName.h"
 #include "launcher/update/VertifyHashList.h"
 #include "tests/fuzz/FuzzCheck.h"
@@ -32,6 +34,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::filesystem::path p = joined(input);
     FUZZ_CHECK(below(p));
     FUZZ_CHECK(p.parent_path() == "/game");
+  }
+  if (eng::paths::isSafeRelativePath(input)) {
+    FUZZ_CHECK(below(joined(input)));
   }
   if (IsSafeVertifyPath(input) && input.find('\0') == std::string::npos) {
     FUZZ_CHECK(below(joined(input)) || joined(input) == "/game/");
