@@ -345,37 +345,40 @@ bool writeLauncherTree(const std::string& cdnRoot, const std::string& stagedRoot
       under(cdnRoot, remote(UCommonFunctionLibrary::GetLauncherUpdateUrl()));
   const std::string downloadDir =
       under(cdnRoot, remote(UCommonFunctionLibrary::GetLauncherDownloadUrl()));
-  json list = {{"VersionList",
-                {{"1",
-                  {{"Major", 1},
-                   {"Minor", 0},
-                   {"Revamp", patchVersion % 100000},
-                   {"PatchKey", 0},
-                   {"PatchVersion", patchVersion},
-                   {"bBaseVersion", true}}}}}};
-  if (!writeFile(eng::paths::join(updateDir, UCommonFunctionLibrary::GetVersionFileName()),
-                 list.dump(1, '\t'), error)) {
-    return false;
-  }
-  if (stagedRoot.empty()) return true;
-  std::vector<std::string> launcherFiles, listenerFiles;
-  for (const auto& e : std::filesystem::directory_iterator(stagedRoot)) {
-    const std::string name = e.path().filename().string();
-    if (name == "ZelanLauncherListener") {
-      listenerFiles.push_back(name);
-    } else if (name != "Game") {
-      launcherFiles.push_back(name);
+  json entry = {{"Major", 1},
+                {"Minor", 0},
+                {"Revamp", patchVersion % 100000},
+                {"PatchKey", 0},
+                {"PatchVersion", patchVersion},
+                {"bBaseVersion", true}};
+  if (!stagedRoot.empty()) {
+    // The launcher package holds the root without the game and the self-updater; the
+    // self-updater's package holds its own folder's content (it is unpacked into that folder).
+    std::vector<std::string> launcherFiles, listenerFiles;
+    for (const auto& e : std::filesystem::directory_iterator(stagedRoot)) {
+      const std::string name = e.path().filename().string();
+      if (name != "ZelanLauncherListener" && name != "Game") launcherFiles.push_back(name);
+    }
+    const std::string listenerDir = eng::paths::join(stagedRoot, "ZelanLauncherListener");
+    if (eng::files::dirExists(listenerDir)) {
+      for (const auto& e : std::filesystem::directory_iterator(listenerDir)) {
+        listenerFiles.push_back(e.path().filename().string());
+      }
+    }
+    const std::string launcherPackage =
+        eng::paths::join(downloadDir, UCommonFunctionLibrary::GetLauncherName());
+    const std::string listenerPackage = eng::paths::join(downloadDir, "ZelanLauncherListener.7z");
+    std::string md5;
+    if (!sevenZipAdd(sevenZip, stagedRoot, launcherPackage, launcherFiles, error)) return false;
+    if (eng::md5File(launcherPackage, md5)) entry["LauncherMD5"] = md5;
+    if (!listenerFiles.empty()) {
+      if (!sevenZipAdd(sevenZip, listenerDir, listenerPackage, listenerFiles, error)) return false;
+      if (eng::md5File(listenerPackage, md5)) entry["LauncherListenerMD5"] = md5;
     }
   }
-  if (!sevenZipAdd(sevenZip, stagedRoot,
-                   eng::paths::join(downloadDir, UCommonFunctionLibrary::GetLauncherName()),
-                   launcherFiles, error)) {
-    return false;
-  }
-  return listenerFiles.empty() ||
-         sevenZipAdd(sevenZip, stagedRoot,
-                     eng::paths::join(downloadDir, "ZelanLauncherListener.7z"), listenerFiles,
-                     error);
+  const json list = {{"VersionList", {{"1", entry}}}};
+  return writeFile(eng::paths::join(updateDir, UCommonFunctionLibrary::GetVersionFileName()),
+                   list.dump(1, '\t'), error);
 }
 
 bool writeOperations(const std::string& opsRoot, const std::string& opsBaseUrl,
@@ -582,6 +585,20 @@ bool configureLauncher(const std::string& stagedRoot, const LauncherConfig& c, s
                   {"InternalCDNData", table},
                   {"InternalGameCDNData", table},
                   {"ExamineCDNData", json::array()}};
+  // The self-updater (when staged) reads the same CDN and checks the signatures of the lists
+  // with the release's public key; its user settings copy holds both.
+  const std::string listener =
+      eng::paths::join(stagedRoot, "ZelanLauncherListener/ZelanLauncherListener");
+  if (eng::files::dirExists(listener)) {
+    std::string ini = "[/Script/ZelanLauncherListener.LauncherListenerSettings]\n";
+    ini += "CDN=" + c.cdnUrls[0] + "\nInternalCDN=" + c.cdnUrls[0] +
+           "\nPakBranch=" + c.names.branch + "\n";
+    if (!c.updatePublicKey.empty()) ini += "UpdatePublicKey=" + c.updatePublicKey + "\n";
+    if (!writeFile(eng::paths::join(listener, "Saved/Config/Linux/LauncherListenerSettings.ini"),
+                   ini, error)) {
+      return false;
+    }
+  }
   if (!writeZip(eng::paths::join(paks, "ZelanLauncher-Demo_P.pak"),
                 {{"Config/DefaultLauncherDownloadSettings.ini", download},
                  {"Config/DefaultLauncherDeveloperSettings.ini", developer},

@@ -74,9 +74,10 @@ bool openPreDownload(const std::string& cdnRoot, const std::string& version, std
 bool writeCommonFiles(const std::string& cdnRoot, std::string& error);
 
 // The launcher's patch tree for a staged launcher root: the launcher "VersionList.json" with the
-// entry of `patchVersion` (no newer launcher: the launcher's update check finds nothing), and
-// the full packages "ZelanLauncher.7z" (the root without the self-updater) and
-// "ZelanLauncherListener.7z" (its folder, when the root has one) in the launcher download folder.
+// entry of `patchVersion` (no newer launcher: the launcher's update check finds nothing) and the
+// MD5s of the full packages, "ZelanLauncher.7z" (the root without the game and the self-updater)
+// and "ZelanLauncherListener.7z" (the content of the self-updater's folder, when the root has
+// one), which lie in the launcher download folder. Sign the list with zelan-sign.
 bool writeLauncherTree(const std::string& cdnRoot, const std::string& stagedRoot,
                        int32_t patchVersion, const std::string& sevenZip, std::string& error);
 
@@ -90,7 +91,9 @@ bool writeOperations(const std::string& opsRoot, const std::string& opsBaseUrl, 
 // its files win) with the shipped download settings (first CDN as the base of every launcher
 // and game request, the operations address, the names), the developer settings (game folder,
 // the launcher's version) and the CDN tables (every CDN, equal weights). The other keys of the
-// shipped files are kept as the base pak has them.
+// shipped files are kept as the base pak has them. A staged self-updater gets the first CDN and
+// the public key in its user settings copy
+// ("ZelanLauncherListener/ZelanLauncherListener/Saved/Config/Linux/LauncherListenerSettings.ini").
 struct LauncherConfig {
   std::vector<std::string> cdnUrls;  // at least one
   std::string opsUrl;
@@ -98,6 +101,7 @@ struct LauncherConfig {
   int32_t patchVersion = 100001;
   std::string launcherVersion = "1.0.1";
   LauncherNames names;
+  std::string updatePublicKey;  // the self-updater's key for signed lists; empty: unsigned
 };
 bool configureLauncher(const std::string& stagedRoot, const LauncherConfig& config,
                        std::string& error);

@@ -10,6 +10,7 @@
 //   zl-release-builder demo-files --out DIR --game-exe EXE [--data-mib N] [--variant 1|2]
 //   zl-release-builder configure-launcher --root STAGED_ROOT --cdn URL [--cdn URL]...
 //                           --ops-url URL --game-dir DIR [--patch-version N]
+//                           [--update-public-key BASE64]
 //   zl-release-builder demo --out CDN --game-exe EXE --ops-url URL [--data-mib N]
 //                           [--root STAGED_ROOT] [--work DIR] [--next none|pre-download|publish]
 // Common options: --branch B (default Trunk), --launcher-name N (default Demo), --launcher-flag F.
@@ -158,6 +159,7 @@ int main(int argc, char** argv) {
     c.gameDir = a.get("--game-dir");
     c.patchVersion = static_cast<int32_t>(patch);
     c.names = names;
+    c.updatePublicKey = a.get("--update-public-key");
     if (!a.has("--root") || c.cdnUrls.empty() || c.gameDir.empty()) {
       return fail("configure-launcher needs --root, --cdn and --game-dir");
     }

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/core/PakFile.h"
+#include "engine/os/Process.h"
 #include "launcher/update/CommonFunctionLibrary.h"
 #include "tests/launcher/update/UpdateSubsystemFixture.h"
 
@@ -176,6 +177,8 @@ TEST_F(ReleaseBuilder, LauncherConfigurationPakPointsAtTheCdnsAndKeepsOtherKeys)
   c.cdnUrls = {"http://127.0.0.1:1001", "http://127.0.0.1:1002"};
   c.opsUrl = "http://127.0.0.1:1001/Operations";
   c.gameDir = "/games/Zelan";
+  c.updatePublicKey = "cHVibGljIGtleQ==";
+  eng::files::makeDirs(staged.file("ZelanLauncherListener/ZelanLauncherListener"));
   std::string error;
   ASSERT_TRUE(release::configureLauncher(staged.path(), c, error)) << error;
   auto pak = eng::PakFile::open(paks + "/ZelanLauncher-Demo_P.pak");
@@ -193,7 +196,54 @@ TEST_F(ReleaseBuilder, LauncherConfigurationPakPointsAtTheCdnsAndKeepsOtherKeys)
   auto table = nlohmann::json::parse(weights)["InternalGameCDNData"];
   ASSERT_EQ(table.size(), 2u);
   EXPECT_EQ(table[1]["CDNPath"], "http://127.0.0.1:1002");
+  const std::string listener = staged.read(
+      "ZelanLauncherListener/ZelanLauncherListener/Saved/Config/Linux/"
+      "LauncherListenerSettings.ini");
+  EXPECT_NE(listener.find("[/Script/ZelanLauncherListener.LauncherListenerSettings]\n"),
+            std::string::npos);
+  EXPECT_NE(listener.find("CDN=http://127.0.0.1:1001\n"), std::string::npos) << listener;
+  EXPECT_NE(listener.find("UpdatePublicKey=cHVibGljIGtleQ==\n"), std::string::npos) << listener;
   EXPECT_FALSE(release::configureLauncher(staged.file("nothing"), c, error));
+}
+
+}  // namespace
+
+namespace {
+
+// The entry names of a 7-Zip archive, as 7zz lists them.
+std::string ArchiveListing(const std::string& path) {
+  return eng::os::runToCompletion({"/usr/bin/7zz", "l", "-ba", "-slt", path}, 60).output;
+}
+
+TEST_F(ReleaseBuilder, LauncherTreePacksTheRootAndTheSelfUpdaterFolderWithTheirMd5s) {
+  test::TempDir staged;
+  staged.write("ZelanLauncher.exe", "launcher");
+  staged.write("ZelanLauncher/Content/Paks/ZelanLauncher-WindowsNoEditor.pak", "pak");
+  staged.write("ZelanLauncherListener/ZelanLauncherListener.exe", "listener");
+  staged.write("Game/Zelan.exe", "not part of the launcher");
+  std::string error;
+  ASSERT_TRUE(
+      release::writeLauncherTree(remote.path(), staged.path(), 100003, "/usr/bin/7zz", error))
+      << error;
+  const std::string packages = "Packages/Global/WindowsNoEditor/Trunk/";
+  const std::string launcher = ArchiveListing(remote.file(packages + "ZelanLauncher.7z"));
+  const std::string listener = ArchiveListing(remote.file(packages + "ZelanLauncherListener.7z"));
+  EXPECT_NE(launcher.find("Path = ZelanLauncher.exe\n"), std::string::npos) << launcher;
+  EXPECT_EQ(launcher.find("Game"), std::string::npos) << launcher;
+  EXPECT_EQ(launcher.find("Path = ZelanLauncherListener"), std::string::npos) << launcher;
+  // Unpacked into the self-updater's own folder: no folder prefix.
+  EXPECT_NE(listener.find("Path = ZelanLauncherListener.exe\n"), std::string::npos) << listener;
+  EXPECT_EQ(listener.find("Path = ZelanLauncherListener/"), std::string::npos) << listener;
+
+  auto list = nlohmann::json::parse(
+      remote.read("Patches/FinalPatch/Global/Launcher/Trunk/VersionList.json"));
+  const auto& entry = list["VersionList"]["1"];
+  EXPECT_EQ(entry["PatchVersion"], 100003);
+  std::string md5;
+  ASSERT_TRUE(eng::md5File(remote.file(packages + "ZelanLauncherListener.7z"), md5));
+  EXPECT_EQ(entry["LauncherListenerMD5"], md5);
+  ASSERT_TRUE(eng::md5File(remote.file(packages + "ZelanLauncher.7z"), md5));
+  EXPECT_EQ(entry["LauncherMD5"], md5);
 }
 
 }  // namespace
