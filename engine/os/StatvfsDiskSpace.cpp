@@ -24,7 +24,7 @@ bool StatvfsDiskSpace::query(const std::string& folder, DiskSpace& out) {
     const size_t cut = path.find_last_of('/');
     if (cut == std::string::npos) {
       if (path == ".") return false;
-      path = ".";  // a relative path: its first component lies in the current folder
+      path.assign(1, '.');  // a relative path: its first component lies in the current folder
     } else {
       path = cut == 0 ? "/" : path.substr(0, cut);
     }

@@ -8,8 +8,11 @@
 #include "launcher/shell/ZelanGameInstance.h"
 
 FProcessMonitorRunnable::FProcessMonitorRunnable(std::weak_ptr<UZelanGameInstance> InOwner,
-                                                 std::string InGameProcessName)
-    : Owner(std::move(InOwner)), GameProcessName(std::move(InGameProcessName)) {}
+                                                 std::string InGameProcessName,
+                                                 double InIdleSeconds)
+    : Owner(std::move(InOwner)),
+      GameProcessName(std::move(InGameProcessName)),
+      IdleSeconds(InIdleSeconds) {}
 
 FProcessMonitorRunnable::~FProcessMonitorRunnable() {
   Stop();
@@ -21,6 +24,7 @@ void FProcessMonitorRunnable::StartThread() {
   Thread = std::make_unique<eng::Thread>("ProcessMonitorRunnable", [this](std::stop_token Token) {
     if (Init()) Run(std::move(Token));
     Exit();
+    Phase.store(EProcessMonitorPhase::Ended);
   });
 }
 
@@ -30,19 +34,21 @@ void FProcessMonitorRunnable::Stop() {
 }
 
 uint32_t FProcessMonitorRunnable::Run(std::stop_token StopToken) {
-  constexpr double kIdleSeconds = 1.0;
   // While no game runs, a pass reads only the names of processes it has not seen before.
   eng::os::ProcessFinder Finder(GameProcessName);
   while (!bStopRequested.load() && !StopToken.stop_requested()) {
+    Phase.store(EProcessMonitorPhase::Scanning);
     const auto Games = Finder.find();
     eng::os::ProcessHandle Game;
     if (!Games.empty()) {
       Game = eng::os::ProcessHandle::openNamed(Games.front().pid, GameProcessName);
     }
     if (!Game.valid()) {
-      eng::sleepFor(StopToken, kIdleSeconds);
+      Phase.store(EProcessMonitorPhase::Idle);
+      eng::sleepFor(StopToken, IdleSeconds);
       continue;
     }
+    Phase.store(EProcessMonitorPhase::WaitingForGame);
     const eng::os::WaitResult Result = Game.wait(StopToken);
     if (bStopRequested.load() || StopToken.stop_requested()) break;
     if (Result == eng::os::WaitResult::Exited) {
@@ -54,7 +60,8 @@ uint32_t FProcessMonitorRunnable::Run(std::stop_token StopToken) {
       continue;
     }
     // The wait could not watch the process: try again later instead of spinning.
-    eng::sleepFor(StopToken, kIdleSeconds);
+    Phase.store(EProcessMonitorPhase::Idle);
+    eng::sleepFor(StopToken, IdleSeconds);
   }
   return 0;
 }

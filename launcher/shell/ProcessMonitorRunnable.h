@@ -31,11 +31,22 @@
 
 class UZelanGameInstance;
 
+// Where the monitor's thread is.
+enum class EProcessMonitorPhase {
+  NotStarted,      // StartThread() was not called yet
+  Scanning,        // listing the processes for the game
+  WaitingForGame,  // waiting for a running game to end
+  Idle,            // sleeping before the next pass (no game, or its wait failed)
+  Ended,           // the thread left its loop
+};
+
 class FProcessMonitorRunnable {
  public:
   // `InGameProcessName`: the process to watch ("Zelan.exe"; tests watch a name of their own).
+  // `InIdleSeconds`: the sleep between passes that found no game (tests lengthen it).
   explicit FProcessMonitorRunnable(std::weak_ptr<UZelanGameInstance> InOwner,
-                                   std::string InGameProcessName = zelan::kGameExecutableName);
+                                   std::string InGameProcessName = zelan::kGameExecutableName,
+                                   double InIdleSeconds = 1.0);
   ~FProcessMonitorRunnable();
   FProcessMonitorRunnable(const FProcessMonitorRunnable&) = delete;
   FProcessMonitorRunnable& operator=(const FProcessMonitorRunnable&) = delete;
@@ -53,10 +64,14 @@ class FProcessMonitorRunnable {
   bool IsStopRequested() const { return bStopRequested.load(); }
   // Game exits handled so far (posted to the main thread). Any thread.
   uint64_t GetPostedExitCount() const { return PostedExits.load(); }
+  // Where the thread is now. Any thread.
+  EProcessMonitorPhase GetPhase() const { return Phase.load(); }
 
  private:
   std::weak_ptr<UZelanGameInstance> Owner;
   const std::string GameProcessName;
+  const double IdleSeconds;
+  std::atomic<EProcessMonitorPhase> Phase{EProcessMonitorPhase::NotStarted};
   std::atomic<bool> bStopRequested{false};
   std::atomic<uint64_t> PostedExits{0};
   std::unique_ptr<eng::Thread> Thread;

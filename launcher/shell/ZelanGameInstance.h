@@ -106,6 +106,7 @@ class UZelanGameInstance : public eng::GameInstance, public ILauncherGameInstanc
   void ShowMainWindowFromTray();
 
   bool HasProcessMonitor() const { return ProcessMonitor != nullptr; }
+  const FProcessMonitorRunnable* GetProcessMonitor() const { return ProcessMonitor.get(); }
   bool HoldsSingleInstanceLock() const;
   bool IsRestartStartPending() const { return bRestartStartPending; }
   // The store login hand-off of this start (null until Init's login step ran).

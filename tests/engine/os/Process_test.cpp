@@ -131,15 +131,20 @@ TEST(ProcessTest, OutputIsReadWithoutBlockingWhileTheChildRuns) {
   ChildProcess child;
   SpawnOptions opts;
   opts.captureOutput = true;
-  ASSERT_TRUE(child.start({"/bin/sh", "-c", "echo 50%; sleep 0.5; echo 100%"}, opts));
+  // The child goes on only once the test lets it: seeing its first line while it still runs
+  // shows the read did not wait for it to finish.
+  test::TempDir dir;
+  const std::string go = dir.file("go");
+  ASSERT_TRUE(child.start(
+      {"/bin/sh", "-c", "echo 50%; while [ ! -e '" + go + "' ]; do sleep 0.01; done; echo 100%"},
+      opts));
   std::string seen;
-  const auto start = SteadyClock::now();
   ASSERT_TRUE(eventually([&] {
     seen += child.readAvailable();  // returns at once even when nothing is there
     return seen.find("50%") != std::string::npos;
   }));
-  EXPECT_LT(secondsSince(start), 0.45);  // did not wait for the child to finish
   EXPECT_TRUE(child.isRunning());
+  dir.write("go", "");
   EXPECT_EQ(child.wait(10), WaitResult::Exited);
   seen += child.readAvailable();
   EXPECT_EQ(seen, "50%\n100%\n");

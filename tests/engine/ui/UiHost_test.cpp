@@ -8,10 +8,10 @@
 
 #include "engine/app/App.h"
 #include "engine/core/Time.h"
-#include "engine/ui/testing/FakeWindowSystem.h"
 #include "engine/ui/HeadlessHost.h"
 #include "engine/ui/UserWidget.h"
 #include "engine/ui/WidgetClass.h"
+#include "engine/ui/testing/FakeWindowSystem.h"
 
 namespace eng::ui {
 namespace {

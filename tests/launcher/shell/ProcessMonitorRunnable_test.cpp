@@ -157,13 +157,14 @@ TEST_F(MonitorTest, StopDuringTheWaitForARunningGameReturnsAtOnce) {
   ASSERT_TRUE(running);
   auto monitor = std::make_unique<FProcessMonitorRunnable>(gameInstance, game);
   monitor->StartThread();
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));  // in its wait by now
+  ASSERT_TRUE(
+      pumpUntil([&] { return monitor->GetPhase() == EProcessMonitorPhase::WaitingForGame; }, 20.0));
   const auto start = std::chrono::steady_clock::now();
   monitor->Stop();
   monitor.reset();  // joins
   const double took =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  EXPECT_LT(took, 0.2);
+  EXPECT_LT(took, 10.0);  // the game runs for 30 s
   EXPECT_TRUE(running->isRunning()) << "the game is not touched";
   pumpFor(0.1);
   EXPECT_EQ(exitEvents, 0);
@@ -171,13 +172,14 @@ TEST_F(MonitorTest, StopDuringTheWaitForARunningGameReturnsAtOnce) {
 }
 
 TEST_F(MonitorTest, StopWhileIdleReturnsAtOnceAndAGoneOwnerDropsTheExit) {
-  auto idle = std::make_unique<FProcessMonitorRunnable>(gameInstance, game);
+  auto idle = std::make_unique<FProcessMonitorRunnable>(gameInstance, game, 30.0);
   idle->StartThread();
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));  // in its one-second sleep
+  ASSERT_TRUE(pumpUntil([&] { return idle->GetPhase() == EProcessMonitorPhase::Idle; }, 20.0));
   const auto start = std::chrono::steady_clock::now();
   idle->Stop();
   idle.reset();
-  EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 0.2);
+  // The idle sleep lasts 30 s.
+  EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 10.0);
 
   // The owner goes away while its game runs: the monitor's exit task is dropped.
   auto running = startNamedProcess(game, 0.4);

@@ -27,11 +27,11 @@
 #include "engine/core/Config.h"
 #include "engine/core/Paths.h"
 #include "engine/os/Process.h"
-#include "engine/ui/testing/FakeWindowSystem.h"
 #include "engine/ui/Localization.h"
 #include "engine/ui/UiHost.h"
 #include "engine/ui/UserWidget.h"
 #include "engine/ui/WidgetClass.h"
+#include "engine/ui/testing/FakeWindowSystem.h"
 #include "launcher/shell/ZelanMainWindow.h"
 #include "tests/support/TempDir.h"
 

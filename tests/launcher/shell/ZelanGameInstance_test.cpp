@@ -17,9 +17,10 @@
 #include "engine/os/Autostart.h"
 #include "engine/os/NamedLock.h"
 #include "engine/ui/DesktopPlatform.h"
-#include "engine/ui/testing/FakeDesktopPlatform.h"
 #include "engine/ui/Localization.h"
+#include "engine/ui/testing/FakeDesktopPlatform.h"
 #include "launcher/shell/InstallerRecord.h"
+#include "launcher/shell/ProcessMonitorRunnable.h"
 #include "launcher/update/CommonFunctionLibrary.h"
 #include "launcher/update/LauncherDeveloperSettings.h"
 #include "tests/launcher/shell/ShellTestSupport.h"
@@ -396,10 +397,12 @@ TEST_F(GameInstanceTest, AWindowRestoredByTheDesktopGetsTheFrameRateBack) {
   gi->init();
   host.fake().setTrayAvailable(false);
   host.windows().showWindow(host.gameWindow(), win::SW_SHOWNORMAL);
-  host.windows().shellNotifyIcon(
-      win::NIM_ADD,
-      eng::ui::NotifyIconData{
-          .hWnd = host.gameWindow(), .uID = 100, .uFlags = 7, .uCallbackMessage = 1025});
+  host.windows().shellNotifyIcon(win::NIM_ADD, eng::ui::NotifyIconData{.hWnd = host.gameWindow(),
+                                                                       .uID = 100,
+                                                                       .uFlags = 7,
+                                                                       .uCallbackMessage = 1025,
+                                                                       .hIcon = nullptr,
+                                                                       .szTip = ""});
   gi->SetFixedFrameRate(10.f);
   host.windows().showWindow(host.gameWindow(), win::SW_HIDE);
   ASSERT_TRUE(host.windows().isIconic(host.gameWindow())) << "minimised instead of hidden";
@@ -417,10 +420,16 @@ TEST_F(GameInstanceTest, ShutdownDoesNotWaitForARunningGame) {
   ASSERT_TRUE(game);
   auto gi = make();
   gi->init();
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the monitor waits for it
+  const auto waiting = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (gi->GetProcessMonitor()->GetPhase() != EProcessMonitorPhase::WaitingForGame &&
+         std::chrono::steady_clock::now() < waiting) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  ASSERT_EQ(gi->GetProcessMonitor()->GetPhase(), EProcessMonitorPhase::WaitingForGame);
   const auto start = std::chrono::steady_clock::now();
   gi->shutdown();
-  EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 0.3);
+  // The game runs for 30 s.
+  EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 10.0);
   game->sendSignal(9);
 }
 

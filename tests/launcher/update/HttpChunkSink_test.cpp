@@ -48,8 +48,12 @@ TEST(HttpChunkSinkTest, OnlyTheRequestedRangeIsWritten) {
     FHttpChunkSink sink(dir.file("Staging/a.7z"), 100, 100, c.ranged, 1000);
     EXPECT_EQ(sink.begin(c.code, rangeHeader(c.contentRange)), c.expected);
     sink.end(true);
-    if (c.expected == Action::Abort) EXPECT_EQ(sink.GetOutcome(), Outcome::Rejected);
-    if (c.expected == Action::Discard) EXPECT_EQ(sink.GetOutcome(), Outcome::NotWritten);
+    if (c.expected == Action::Abort) {
+      EXPECT_EQ(sink.GetOutcome(), Outcome::Rejected);
+    }
+    if (c.expected == Action::Discard) {
+      EXPECT_EQ(sink.GetOutcome(), Outcome::NotWritten);
+    }
     if (c.expected != Action::Write) {
       EXPECT_FALSE(dir.exists("Staging/a.7z")) << "a refused answer must not create the file";
     }

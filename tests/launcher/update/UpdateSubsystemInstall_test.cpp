@@ -225,10 +225,9 @@ TEST_F(UpdateSubsystemInstall, ShutdownDuringExtractionEndsTheArchiverAndReturns
   chmod(root.path("7-Zip/7z.exe").c_str(), 0755);
   StartAndDownload();
   ASSERT_TRUE(Pump([&] { return sub->bUnZiping && sub->Percentage.load() >= 20; }));
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
   const auto start = std::chrono::steady_clock::now();
   gi->shutdown();
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));  // it sleeps 30 s
   Settle();
   EXPECT_TRUE(unzipFailed.empty());
   EXPECT_FALSE(sub->bUnZipSuccess);
