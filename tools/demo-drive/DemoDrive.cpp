@@ -238,9 +238,10 @@ void FDemoDrive::tick(float) {
   switch (Page) {
     case 0:
     case 2:
-      if (Seconds() - LastClickAt_ > 3.0) {
-        if (ClicksOnPage_ >= 5) {
-          Finish(1, "five clicks on page " + std::to_string(Page) + " changed nothing");
+      // A click while the start-up check still runs is dropped by the launcher: click again.
+      if (Seconds() - LastClickAt_ > 1.5) {
+        if (ClicksOnPage_ >= 8) {
+          Finish(1, "eight clicks on page " + std::to_string(Page) + " changed nothing");
         } else if (auto* B = FirstUsableButton(PageWidget); B && Click(Viewport, *B)) {
           ++ClicksOnPage_;
         }

@@ -14,7 +14,7 @@
 //  - the game has started when its record (the demo game's DemoGameArgs.jsonl in the game
 //    folder) gains a line. Then the drive ends the launcher (SIGTERM, the orderly exit) with
 //    success; the time since the drive began is printed.
-//  - any failure (no main window, a button that changes nothing after five clicks, the time
+//  - any failure (no main window, a button that changes nothing after eight clicks, the time
 //    limit) ends the launcher with a reason and a non-zero result.
 //
 // Threads: main thread only (it is a Tickable of the launcher's frame loop).
