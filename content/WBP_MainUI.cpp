@@ -214,6 +214,7 @@ std::shared_ptr<Widget> WBP_MainUI_C::buildTree() {
 }
 
 void WBP_MainUI_C::nativeConstruct() {
+  UUI_MainUI::nativeConstruct();
   if (UiHost* Host = UiHost::get()) Host->setWindowDragWidget(ToolBarStrip);
 }
 

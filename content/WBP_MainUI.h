@@ -10,11 +10,11 @@
 
 #include <memory>
 
-#include "engine/ui/UserWidget.h"
+#include "launcher/ui/UI_MainUI.h"
 
 namespace content {
 
-class WBP_MainUI_C : public eng::ui::UserWidget {
+class WBP_MainUI_C : public UUI_MainUI {
  public:
   static constexpr const char* kAssetPath =
       "WidgetBlueprint'/Game/Blueprints/UI/MainUI/WBP_MainUI.WBP_MainUI_C'";

@@ -11,6 +11,7 @@
 #include "launcher/shell/LauncherShellConstants.h"
 #include "launcher/shell/SystemErrorEvent.h"
 #include "launcher/shell/ZelanGameInstance.h"
+#include "launcher/shell/ZelanMainWindow.h"
 #include "launcher/update/UpdateGameInstanceSubsystem.h"
 
 using namespace eng::ui;
@@ -183,6 +184,14 @@ LRESULT AZelanLauncherPlayerController::TrayWindowProc(WindowHandle Window, uint
     if (Windows) Windows->shellNotifyIcon(win::NIM_DELETE, State.IconData);
     AskEngineToExit(Owner);
     return 0;
+  }
+  if (Message == win::WM_CLOSE) {
+    // The desktop's close (Alt+F4, the window manager) is the window's own close: it asks or
+    // hides as the user chose. Without a main window the engine's procedure ends the program.
+    if (auto MainWindow = FindZelanMainWindow()) {
+      MainWindow->RequestCloseLauncher();
+      return 0;
+    }
   }
   if (Message != kTrayCallbackMessage) {
     return WindowSystem::callWindowProc(State.PreviousWindowProc, Window, Message, WParam, LParam);

@@ -31,6 +31,9 @@ class IZelanMainWindow {
   virtual void ShowUserNotice(const std::string& Text) {
     ZL_LOG(LogTemp, Warning, "Notice for the user (no tips in this window): %s", Text);
   }
+  // The close of the window (its own close button, the desktop's close request): asks or closes
+  // as the user chose.
+  virtual void RequestCloseLauncher() = 0;
 };
 
 // The first live user widget that is a main window, or null.

@@ -155,6 +155,7 @@ class TestMainWindow : public eng::ui::UserWidget, public IZelanMainWindow {
     static const eng::ui::WidgetClass& cls = eng::ui::registerWidgetClass<TestMainWindow>(kPath);
     startGameCalls() = 0;
     logoUpdates() = 0;
+    closeRequests() = 0;
     onStartGame() = nullptr;
     return eng::ui::createWidget(cls);
   }
@@ -163,6 +164,11 @@ class TestMainWindow : public eng::ui::UserWidget, public IZelanMainWindow {
     if (onStartGame()) onStartGame()();
   }
   void UpdateGameLogo() override { ++logoUpdates(); }
+  void RequestCloseLauncher() override { ++closeRequests(); }
+  static int& closeRequests() {
+    static int n = 0;
+    return n;
+  }
 };
 
 // Runs main-thread tasks until `done` holds or `seconds` pass; true when it held.

@@ -188,7 +188,7 @@ TEST_F(PlayerControllerTest, WindowProcedureResultsAndChaining) {
       {1025, 100, win::WM_RBUTTONDOWN, 0, false},
       {1025, 100, win::WM_CONTEXTMENU, 0, false},
       {1025, 100, 0x0200, 0, false},
-      {win::WM_CLOSE, 0, 0, 77, true},
+      {win::WM_CLOSE, 0, 0, 0, false},  // the main window's close handles it
       {win::WM_USER, 5, 6, 77, true},
   };
   for (const Row& row : rows) {
@@ -204,6 +204,18 @@ TEST_F(PlayerControllerTest, WindowProcedureResultsAndChaining) {
       EXPECT_TRUE(previousProcLog().empty());
     }
   }
+}
+
+// The desktop's close request goes to the main window's close: the close choice opens and the
+// program goes on.
+TEST_F(PlayerControllerTest, DesktopCloseRequestGoesThroughTheMainWindowsClose) {
+  auto* tips = controller->GetMainWidget()->getWidgetFromName("Panel_MainUITips");
+  ASSERT_NE(tips, nullptr);
+  previousProcLog().clear();
+  EXPECT_EQ(host.windows().sendMessage(window, win::WM_CLOSE, 0, 0), 0);
+  EXPECT_TRUE(previousProcLog().empty());
+  EXPECT_EQ(tips->visibility(), eng::ui::Visibility::Visible);
+  EXPECT_FALSE(gameInstance->exitRequested());
 }
 
 TEST_F(PlayerControllerTest, EndPlayGivesTheWindowItsProcedureBackAndLaterMessagesDoNothing) {
