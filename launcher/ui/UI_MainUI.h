@@ -204,6 +204,8 @@ class UUI_MainUI : public UUI_Base, public IZelanMainWindow {
   void ShowUnZipFailedTip(bool bUnzipFailed);
   void ShowDownloadFailedTip(int32_t ErrorCode);
   void ShowLaunchFailedTip();
+  // A start's version check ended without an answer: retry or give the start up.
+  void ShowVersionCheckFailedTip();
   void QuitLauncher();
 
   // --- Download, pre-download, repair and folder controls (UI_MainUIDownloadControls.cpp). ---

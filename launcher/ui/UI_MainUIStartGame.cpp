@@ -10,6 +10,8 @@
 #include "engine/core/Paths.h"
 #include "engine/os/Process.h"
 #include "engine/ui/TextBlock.h"
+#include "engine/ui/WindowSystem.h"
+#include "launcher/shell/EpicLogin.h"
 #include "launcher/shell/InstallerRecord.h"
 #include "launcher/shell/LauncherShellConstants.h"
 #include "launcher/shell/ZelanGameInstance.h"
@@ -51,14 +53,6 @@ bool IsWindowOption(const FString& Argument) {
   return eng::iequals(Argument, "-Windowed") || eng::iequals(Argument, "-Res=1344x642");
 }
 
-// An argument as it may appear in the log: secrets handed to the game keep only their names.
-FString MaskSecret(const FString& Argument) {
-  for (std::string_view Key : {"-AUTH_PASSWORD=", "code=", "-code="}) {
-    if (eng::istartsWith(Argument, Key)) return Argument.substr(0, Key.size()) + "***";
-  }
-  return Argument;
-}
-
 bool IsPlainClickId(const FString& Id) {
   static const std::regex Plain("[A-Za-z0-9_-]+");
   return std::regex_match(Id, Plain);
@@ -83,6 +77,12 @@ void UUI_MainUI::StartGame() {
         [this] {
           StartGameTimer.invalidate();
           SetStartGameEnable();
+          // The check ended without an answer (the CDN could not be asked): the user is told
+          // instead of a start button that does nothing.
+          UUpdateGameInstanceSubsystem* Update = GetUpdateSubsystem();
+          if (bIsCheckingGameVersion && Update && !Update->bGameChecking) {
+            ShowVersionCheckFailedTip();
+          }
         },
         3.0f, false);
   }
@@ -110,9 +110,10 @@ void UUI_MainUI::OnGetRemoteGameVersion(bool bOutofVersion) {
   FString Logged;
   for (const FString& Argument : Arguments) {
     if (!Logged.empty()) Logged += ' ';
-    Logged += MaskSecret(Argument);
+    Logged += Argument;
   }
-  ZL_LOG(LogTemp, Log, "运行时命令行:%s", Logged);
+  // The game receives the login codes; the log does not.
+  ZL_LOG(LogTemp, Log, "运行时命令行:%s", FEpicLogin::HideLoginCodes(Logged));
 
   const FString Executable =
       eng::paths::join(GetDeveloperSettings()->GameLocation, zelan::kGameExecutableName);
@@ -189,9 +190,12 @@ std::vector<FString> UUI_MainUI::BuildGameArguments() {
 }
 
 bool UUI_MainUI::IsGameRunning() const {
-  // The windows of other programs cannot be enumerated on this desktop: a running game process
-  // stands for its window.
-  return !eng::os::findProcesses(zelan::kGameExecutableName).empty();
+  eng::ui::WindowSystem* Windows = eng::ui::WindowSystem::get();
+  if (!Windows) return false;
+  for (const eng::os::ProcessInfo& Process : eng::os::findProcesses(zelan::kGameExecutableName)) {
+    if (Windows->findFirstTopLevelWindowOfProcess(Process.pid)) return true;
+  }
+  return false;
 }
 
 void UUI_MainUI::TryCloseEpicLauncher() {

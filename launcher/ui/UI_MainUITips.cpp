@@ -156,6 +156,26 @@ void UUI_MainUI::ShowUpdateGameTip() {
   if (UZelanGameInstance* Instance = GetZelanGameInstance()) Instance->NotifyGameStartEndedInTip();
 }
 
+void UUI_MainUI::ShowVersionCheckFailedTip() {
+  auto Self = shared_from_this();
+  ShowTips(Loc("VersionCheckFailed", "Version check failed"),
+           Loc("VersionCheckFailedContent",
+               "The game version could not be checked. Please check the network and try again."),
+           Action(Self,
+                  [this] {
+                    HideTips();
+                    StartGame();
+                  }),
+           Action(Self, [this] {
+             // The start is given up; a later answer starts nothing.
+             bIsCheckingGameVersion = false;
+             setVisibility(Visibility::Visible);
+             HideTips();
+           }));
+  Text_Ensure->setText(Loc("Retry", "retry"));
+  if (UZelanGameInstance* Instance = GetZelanGameInstance()) Instance->NotifyGameStartEndedInTip();
+}
+
 void UUI_MainUI::ShowLaunchFailedTip() {
   ShowTips(Loc("LaunchFailed", "Launch failed."),
            Loc("CanNotStartGame",
