@@ -60,8 +60,8 @@ std::shared_ptr<Button> MakeButton(const std::string& Name, Text Caption,
                                    float Size = 14.f) {
   auto Result = std::make_shared<Button>(Name);
   Result->setStyle(bPrimary ? kPrimaryStyle : kPlainStyle);
-  Result->setContent(MakeText(CaptionName, std::move(Caption), Size,
-                              bPrimary ? kDarkText : kText, HAlign::Center));
+  Result->setContent(MakeText(CaptionName, std::move(Caption), Size, bPrimary ? kDarkText : kText,
+                              HAlign::Center));
   return Result;
 }
 
@@ -97,8 +97,8 @@ FString FormatClock(double Seconds) {
 
 float Fraction(int64_t Part, int64_t Whole) {
   if (Whole <= 0) return 0.f;
-  return std::clamp(static_cast<float>(static_cast<double>(Part) / static_cast<double>(Whole)),
-                    0.f, 1.f);
+  return std::clamp(static_cast<float>(static_cast<double>(Part) / static_cast<double>(Whole)), 0.f,
+                    1.f);
 }
 
 }  // namespace
@@ -116,10 +116,10 @@ std::shared_ptr<Widget> WBP_MainUI_C::buildTree() {
   auto Bar = MakeFill("Image_ToolBar", kToolBar);
   ToolBarStrip = Bar;
   Root->addChildAt(Bar, Rect{0, 0, 1344, 44});
-  Root->addChildAt(MakeText("Text_Title",
-                            Text::fromString(GetGeneralProjectSettings().ProjectDisplayedTitle),
-                            16.f, kMuted),
-                   Rect{20, 11, 400, 22});
+  Root->addChildAt(
+      MakeText("Text_Title", Text::fromString(GetGeneralProjectSettings().ProjectDisplayedTitle),
+               16.f, kMuted),
+      Rect{20, 11, 400, 22});
 
   Root->addChildAt(std::make_shared<Image>("Image_Logo"), Rect{60, 70, 360, 120});
 
@@ -140,10 +140,10 @@ std::shared_ptr<Widget> WBP_MainUI_C::buildTree() {
   PreDownload->addChildAt(Icon, Rect{0, 8, 16, 16});
   PreDownload->addChildAt(MakeButton("Btn_PreDownload", Loc("PreDownload", "Pre-download")),
                           Rect{24, 0, 160, 32});
-  PreDownload->addChildAt(MakeText("Text_PreDownload",
-                                   Loc("PreDownloadOffered", "The next version is ready"), 12.f,
-                                   kMuted),
-                          Rect{0, 36, 330, 18});
+  PreDownload->addChildAt(
+      MakeText("Text_PreDownload", Loc("PreDownloadOffered", "The next version is ready"), 12.f,
+               kMuted),
+      Rect{0, 36, 330, 18});
   Root->addChildAt(PreDownload, Rect{1004, 384, 330, 56});
 
   // Progress area: state, speed, time left and the bar.
@@ -172,8 +172,8 @@ std::shared_ptr<Widget> WBP_MainUI_C::buildTree() {
   ButtonGetGame =
       MakeButton("Button_GetGame", Loc("DownloadGame", "Download Game"), "Text_GetGame", true, 20);
   Switcher->addChild(ButtonGetGame);
-  Switcher->addChild(MakeButton("Button_Start", Loc("StartGame", "Start Game"), "Text_StartGame",
-                                true, 20));
+  Switcher->addChild(
+      MakeButton("Button_Start", Loc("StartGame", "Start Game"), "Text_StartGame", true, 20));
   ButtonContinue = MakeButton("Button_Continue", Loc("ContinueDownload", "Continue Download"),
                               "Text_Continue", true, 18);
   Switcher->addChild(ButtonContinue);
@@ -187,14 +187,13 @@ std::shared_ptr<Widget> WBP_MainUI_C::buildTree() {
   Switcher->addChild(Downloading);
   auto Extracting = std::make_shared<CanvasPanel>("Page_Extracting");
   AddFrame(*Extracting, "Image_ExtractingFrame", Rect{0, 0, 280, 64});
-  TextExtractState = MakeText("Text_ExtractState", Loc("Installing", "Installing"), 16.f, kText,
-                              HAlign::Center);
+  TextExtractState =
+      MakeText("Text_ExtractState", Loc("Installing", "Installing"), 16.f, kText, HAlign::Center);
   Extracting->addChildAt(TextExtractState, Rect{10, 20, 260, 24});
   Switcher->addChild(Extracting);
   auto Vertifying = std::make_shared<CanvasPanel>("Page_Vertifying");
   AddFrame(*Vertifying, "Image_VertifyingFrame", Rect{0, 0, 280, 64});
-  Vertifying->addChildAt(MakeText("Text_Vertifying", GetVertifyText(), 16.f, kText,
-                                  HAlign::Center),
+  Vertifying->addChildAt(MakeText("Text_Vertifying", GetVertifyText(), 16.f, kText, HAlign::Center),
                          Rect{10, 8, 260, 24});
   TextVertifyCount = MakeText("Text_VertifyCount", Text(), 13.f, kMuted, HAlign::Center);
   Vertifying->addChildAt(TextVertifyCount, Rect{10, 34, 260, 20});
@@ -203,8 +202,8 @@ std::shared_ptr<Widget> WBP_MainUI_C::buildTree() {
   Root->addChildAt(Switcher, Rect{1004, 474, 280, 64});
 
   auto Space = std::make_shared<HorizontalBox>("HB_Space");
-  Space->addChildToBox(MakeText("Text_SpaceNeededLabel", Loc("SpaceNeeded", "Needed "), 12.f,
-                                kMuted));
+  Space->addChildToBox(
+      MakeText("Text_SpaceNeededLabel", Loc("SpaceNeeded", "Needed "), 12.f, kMuted));
   Space->addChildToBox(MakeText("Text_CostSpace", Text(), 12.f, kText));
   Space->addChildToBox(MakeText("Text_SpaceFreeLabel", Loc("SpaceFree", "   Free "), 12.f, kMuted));
   Space->addChildToBox(MakeText("Text_HaveSpace", Text(), 12.f, kText));
@@ -215,12 +214,12 @@ std::shared_ptr<Widget> WBP_MainUI_C::buildTree() {
   Root->addChildAt(MakeText("Text_PathLabel", Loc("GameFolder", "Game folder:"), 12.f, kMuted),
                    Rect{60, 600, 90, 18});
   Root->addChildAt(MakeText("Text_Path", Text(), 12.f, kText), Rect{150, 600, 560, 18});
-  Root->addChildAt(MakeButton("Button_ChangePath", Loc("ChangePath", "Change folder"), {}, false,
-                              13.f),
-                   Rect{724, 594, 140, 30});
-  Root->addChildAt(MakeCheckBox("CheckBox_DX11", MakeText("Text_DX11", Loc("DX11", "DirectX 11"),
-                                                          12.f, kText)),
-                   Rect{884, 598, 130, 22});
+  Root->addChildAt(
+      MakeButton("Button_ChangePath", Loc("ChangePath", "Change folder"), {}, false, 13.f),
+      Rect{724, 594, 140, 30});
+  Root->addChildAt(
+      MakeCheckBox("CheckBox_DX11", MakeText("Text_DX11", Loc("DX11", "DirectX 11"), 12.f, kText)),
+      Rect{884, 598, 130, 22});
 
   // Further settings: the button and its drop-down menu.
   auto MoreButton = std::make_shared<CanvasPanel>("Group_MoreSettingBtn");
@@ -247,14 +246,15 @@ std::shared_ptr<Widget> WBP_MainUI_C::buildTree() {
   Stretch(Tips->addChildToCanvas(MakeFill("Image_TipsShade", Color{0, 0, 0, 160})));
   AddFrame(*Tips, "Image_TipsFrame", Rect{272, 176, 800, 290});
   Tips->addChildAt(MakeFill("Image_TipsAccent", kAccent), Rect{273, 177, 798, 3});
-  Tips->addChildAt(MakeText("Text_MainUITipsTitle", Text(), 20.f, kAccent), Rect{302, 196, 740, 30});
+  Tips->addChildAt(MakeText("Text_MainUITipsTitle", Text(), 20.f, kAccent),
+                   Rect{302, 196, 740, 30});
   auto Body = std::make_shared<WidgetSwitcher>("WS_Content");
   Body->addChild(MakeText("Text_MainUITipsDesc", Text(), 14.f, kText));
   auto Close = std::make_shared<SizeBox>("Group_CloseUITipsDesc");
   auto Choices = std::make_shared<VerticalBox>("VB_CloseChoices");
   auto AddChoice = [&](const char* Box, const char* Label, Text Caption) {
-    BoxSlot* Slot = Choices->addChildToBox(
-        MakeCheckBox(Box, MakeText(Label, std::move(Caption), 15.f, kText)));
+    BoxSlot* Slot =
+        Choices->addChildToBox(MakeCheckBox(Box, MakeText(Label, std::move(Caption), 15.f, kText)));
     Slot->padding = Margin{0, 6, 0, 6};
     Slot->hAlign = HAlign::Left;
   };
@@ -278,9 +278,9 @@ std::shared_ptr<Widget> WBP_MainUI_C::buildTree() {
   Stretch(Pre->addChildToCanvas(MakeFill("Image_PreDownloadShade", Color{0, 0, 0, 160})));
   AddFrame(*Pre, "Image_PreDownloadFrame", Rect{372, 176, 600, 290});
   Pre->addChildAt(MakeFill("Image_PreDownloadAccent", kAccent), Rect{373, 177, 598, 3});
-  Pre->addChildAt(MakeText("Text_PreDownloadTitle", Loc("PreDownloadTitle", "Pre-download"),
-                           20.f, kAccent),
-                  Rect{402, 196, 540, 30});
+  Pre->addChildAt(
+      MakeText("Text_PreDownloadTitle", Loc("PreDownloadTitle", "Pre-download"), 20.f, kAccent),
+      Rect{402, 196, 540, 30});
   Pre->addChildAt(MakeText("Text_PreDownloadSizeLabel",
                            Loc("PreDownloadSize", "Size of the next version:"), 14.f, kMuted),
                   Rect{402, 246, 260, 24});
@@ -291,10 +291,10 @@ std::shared_ptr<Widget> WBP_MainUI_C::buildTree() {
                   Rect{402, 280, 260, 24});
   Pre->addChildAt(MakeText("Text_PreDownloadTipsDescNum02", Text(), 14.f, kText),
                   Rect{672, 280, 270, 24});
-  Pre->addChildAt(MakeText("Text_PreDownloadTipsDesc_7",
-                           Loc("PreDownloadNoSpace", "There is not enough space on the disk."),
-                           14.f, kAccent),
-                  Rect{402, 320, 540, 24});
+  Pre->addChildAt(
+      MakeText("Text_PreDownloadTipsDesc_7",
+               Loc("PreDownloadNoSpace", "There is not enough space on the disk."), 14.f, kAccent),
+      Rect{402, 320, 540, 24});
   Pre->addChildAt(MakeButton("Button_CancelPreDownload", Loc("Cancel", "Cancel")),
                   Rect{482, 400, 180, 40});
   Pre->addChildAt(MakeButton("Button_EnsurePreDownload", Loc("Ensure", "Ensure"), {}, true),
@@ -349,9 +349,8 @@ void WBP_MainUI_C::ShowProgress(EProgressView View) {
   Speed = 0.0;
   Group_DownloadProgress->setVisibility(View == EProgressView::None ? Visibility::Collapsed
                                                                     : Visibility::Visible);
-  ButtonPreDownloadToggle->setVisibility(View == EProgressView::PreDownload
-                                             ? Visibility::Visible
-                                             : Visibility::Collapsed);
+  ButtonPreDownloadToggle->setVisibility(
+      View == EProgressView::PreDownload ? Visibility::Visible : Visibility::Collapsed);
   TextProgressSpeed->setText(Text());
   TextProgressTimeLeft->setText(Text());
   if (View != EProgressView::None) RefreshProgress();
@@ -427,8 +426,8 @@ void WBP_MainUI_C::RefreshDownload() {
       Text::fromString(FormatByteSize(static_cast<int64_t>(BytesPerSecond)) + "/s"));
   const double Left =
       BytesPerSecond > 0 ? static_cast<double>(Total - Current) / BytesPerSecond : -1.0;
-  TextProgressTimeLeft->setText(Text::fromString(
-      Loc("TimeLeft", "Time left").toString() + " " + FormatClock(Left)));
+  TextProgressTimeLeft->setText(
+      Text::fromString(Loc("TimeLeft", "Time left").toString() + " " + FormatClock(Left)));
 }
 
 void WBP_MainUI_C::RefreshExtract() {

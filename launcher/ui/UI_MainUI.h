@@ -90,6 +90,17 @@ class UUI_MainUI : public UUI_Base, public IZelanMainWindow {
                 eng::Delegate<void()> Ensure = {}, eng::Delegate<void()> Cancel = {});
   void HideTips();
   void ShowNoEnoughSpaceTip();
+  void ShowTestEndedTip();
+  void ShowUpdateGameTip();
+  void ShowUnZipFailedTip(bool bUnzipFailed);
+  void ShowDownloadFailedTip(int32_t ErrorCode);
+  void ShowLaunchFailedTip();
+  // A start's version check ended without an answer: retry or give the start up.
+  void ShowVersionCheckFailedTip();
+  // Shown while the game runs (a start on the Epic channel found it running).
+  void ShowDuplicateInstanceTip();
+  // True when a "Zelan.exe" process has a top-level window.
+  bool IsGameRunning() const;
 
   // Read-only views for tests and content.
   int64_t GetRequiredDiskSpace() const { return RequiredDiskSpace; }
@@ -187,9 +198,7 @@ class UUI_MainUI : public UUI_Base, public IZelanMainWindow {
 
   // --- Game start (UI_MainUIStartGame.cpp). ---
   void OnGetRemoteGameVersion(bool bOutofVersion);
-  bool IsGameRunning() const;
   void TryCloseEpicLauncher();
-  void ShowDuplicateInstanceTip();
   // The game's arguments: the start arguments, " -dx11 ", the launcher's own arguments without
   // its window options, and the installer's click id when it is a plain word.
   std::vector<FString> BuildGameArguments();
@@ -199,13 +208,6 @@ class UUI_MainUI : public UUI_Base, public IZelanMainWindow {
                              eng::Delegate<void()> Cancel);
   void OnCheckBox_Minimize(bool bIsChecked);
   void OnCheckBox_Exit(bool bIsChecked);
-  void ShowTestEndedTip();
-  void ShowUpdateGameTip();
-  void ShowUnZipFailedTip(bool bUnzipFailed);
-  void ShowDownloadFailedTip(int32_t ErrorCode);
-  void ShowLaunchFailedTip();
-  // A start's version check ended without an answer: retry or give the start up.
-  void ShowVersionCheckFailedTip();
   void QuitLauncher();
 
   // --- Download, pre-download, repair and folder controls (UI_MainUIDownloadControls.cpp). ---

@@ -257,8 +257,9 @@ void UUI_MainUI::ChangePath_EX() {
 }
 
 void UUI_MainUI::LocateGame() {
+  // The menu closes once a choice was made from it, as for the other folder choice.
+  Group_MoreSetting->setVisibility(Visibility::Collapsed);
   if (!CanChangeLocation()) {
-    Group_MoreSetting->setVisibility(Visibility::Collapsed);
     ShowChangeLocationRefusedTip();
     return;
   }

@@ -9,9 +9,9 @@
 // position after a layout and clicks there through the viewport's hit-testing, so a click only
 // reaches what a user could click.
 //
-// The game is the fake game program of this test folder, installed as "Zelan.exe": it writes its
-// arguments, one per line, to "<game folder>/Args.txt" and stays up until "<game folder>/Quit"
-// appears (or 60 s pass).
+// The game is the demo game, installed as "Zelan.exe"; it records each start (its argv) in
+// "<game folder>/Zelan/Saved/DemoGameArgs.jsonl", runs headless and stays up until it is sent
+// SIGTERM (EndGame()) or 60 s pass.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -19,6 +19,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -84,7 +85,7 @@ class MainWindowFixture : public ::testing::Test {
   }
 
   void TearDown() override {
-    eng::files::writeAtomic(GameFile("Quit"), "");
+    EndGame();
     if (gi && gi->isInitialized()) {
       gameMode.EndPlay();
       gi->shutdown();
@@ -174,10 +175,47 @@ class MainWindowFixture : public ::testing::Test {
 
   std::string GameFile(const std::string& rel) const { return root.path("Game/" + rel); }
 
+  // The argv of every recorded start of the game, without argv[0].
+  std::vector<std::vector<std::string>> GameStarts() const {
+    std::vector<std::vector<std::string>> out;
+    std::string text;
+    if (!eng::files::readBytes(GameFile("Zelan/Saved/DemoGameArgs.jsonl"), text)) return out;
+    std::size_t begin = 0;
+    while (begin < text.size()) {
+      std::size_t end = text.find('\n', begin);
+      if (end == std::string::npos) end = text.size();
+      const std::string line = text.substr(begin, end - begin);
+      begin = end + 1;
+      if (line.empty()) continue;
+      eng::Json doc;
+      if (!eng::parseJson(line, doc)) continue;
+      std::vector<std::string> argv;
+      for (const eng::Json& a : doc["argv"]) argv.push_back(a.get<std::string>());
+      if (!argv.empty()) argv.erase(argv.begin());
+      out.push_back(argv);
+    }
+    return out;
+  }
+  // The running game processes started from this test's game folder.
+  std::vector<int> GamePids() const {
+    std::vector<int> out;
+    for (const auto& p : eng::os::findProcesses("Zelan.exe")) {
+      std::error_code error;
+      const auto exe =
+          std::filesystem::read_symlink("/proc/" + std::to_string(p.pid) + "/exe", error);
+      if (!error && exe.string() == GameFile("Zelan.exe")) out.push_back(p.pid);
+    }
+    return out;
+  }
+  // Ends this test's game (SIGTERM, as a user closing it).
+  void EndGame() {
+    for (int pid : GamePids()) eng::os::terminateProcess(pid, 15);
+  }
+
   // An installed game: the fake game as "Zelan.exe" and an installed record.
   void InstallGame(const FGameAssetVersionPatchKeyList& record = {}) {
     eng::files::makeDirs(root.path("Game"));
-    ASSERT_TRUE(eng::files::copy(ZL_FAKE_GAME_EXE, GameFile("Zelan.exe")));
+    ASSERT_TRUE(eng::files::copy(ZL_DEMO_GAME_EXE, GameFile("Zelan.exe")));
     chmod(GameFile("Zelan.exe").c_str(), 0755);
     FString text;
     ASSERT_TRUE(WriteGameAssetVersionJson(record, text));
@@ -210,6 +248,9 @@ class MainWindowFixture : public ::testing::Test {
     return FGameAssetVersionInfo{version, md5, eng::files::size(path), false};
   }
 
+  // The game runs headless and for a minute at most.
+  shelltest::ScopedEnv gameSeconds{"ZL_DEMO_GAME_SECONDS", "60"};
+  shelltest::ScopedEnv offscreen{"QT_QPA_PLATFORM", "offscreen"};
   shelltest::ShellTestRoot root;
   eng::App app;
   shelltest::FakeWindowHost host;
