@@ -90,6 +90,9 @@ class MainWindowFixture : public ::testing::Test {
       gameMode.EndPlay();
       gi->shutdown();
     }
+    // The game instance (and the service its subsystem holds) goes before the HTTP manager.
+    main.reset();
+    app.setGameInstance(nullptr);
     gi.reset();
     service.reset();
     http.shutdown();
@@ -154,12 +157,13 @@ class MainWindowFixture : public ::testing::Test {
     }
     return false;
   }
-  // Clicks the widget where a user would; false when the click cannot reach it.
-  bool Click(const std::string& name) {
+  // Clicks the widget where a user would, then runs `frames` frames; false when the click cannot
+  // reach it.
+  bool Click(const std::string& name, int frames = 1) {
     if (!IsClickable(name)) return false;
     const eng::ui::Rect r = Find(name)->geometry();
     host.viewport().click({r.x + r.w / 2, r.y + r.h / 2});
-    Frames(1);
+    Frames(frames);
     return true;
   }
   int StartPage() const {
@@ -206,6 +210,18 @@ class MainWindowFixture : public ::testing::Test {
       if (!error && exe.string() == GameFile("Zelan.exe")) out.push_back(p.pid);
     }
     return out;
+  }
+  // Descriptors of this process that watch process `pid` (pidfds: the process layer's reaper
+  // holds one for a detached child, the game monitor one while it waits for the game).
+  static int PidFdsOf(int pid) {
+    int count = 0;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fdinfo", error)) {
+      std::string info;
+      if (!eng::files::readBytes(entry.path().string(), info)) continue;
+      if (info.find("Pid:\t" + std::to_string(pid) + "\n") != std::string::npos) ++count;
+    }
+    return count;
   }
   // Ends this test's game (SIGTERM, as a user closing it).
   void EndGame() {

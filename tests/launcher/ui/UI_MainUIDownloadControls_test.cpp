@@ -10,6 +10,7 @@
 #include "engine/os/DiskSpace.h"
 #include "engine/ui/FakeDesktopPlatform.h"
 #include "engine/ui/ProgressBar.h"
+#include "launcher/update/CommonFunctionLibrary.h"
 #include "tests/launcher/ui/MainWindowFixture.h"
 
 using eng::ui::Visibility;
@@ -93,13 +94,16 @@ TEST_F(DownloadControlsTest, EmptyFolderDownloadsWithProgressPausesResumesAndIns
   EXPECT_GT(FindAs<eng::ui::ProgressBar>("ProgressBar_Download")->getPercent(), 0.f);
 
   // Pause: no click reaches the window until every request has stopped.
-  ASSERT_TRUE(Click("Button_Pause"));
-  bool refusedWhileBusy = false;
+  ASSERT_TRUE(Click("Button_Pause", 0));
+  EXPECT_TRUE(main->IsWaitingForDownloadIdle());
+  EXPECT_FALSE(IsClickable("Btn_MoreSetting"));
+  bool clickableWhileBusy = false;
   ASSERT_TRUE(Pump([&] {
-    if (!service->IsIdle()) refusedWhileBusy = refusedWhileBusy || !IsClickable("Btn_MoreSetting");
+    if (!service->IsIdle())
+      clickableWhileBusy = clickableWhileBusy || IsClickable("Btn_MoreSetting");
     return !main->IsWaitingForDownloadIdle();
   }));
-  EXPECT_TRUE(refusedWhileBusy);
+  EXPECT_FALSE(clickableWhileBusy);
   EXPECT_TRUE(service->IsIdle());
   ASSERT_TRUE(Pump([&] { return StartPage() == UUI_MainUI::StartPage_Continue; }));
   EXPECT_FALSE(TipsShown()) << "a pause is no failure";
@@ -116,7 +120,7 @@ TEST_F(DownloadControlsTest, EmptyFolderDownloadsWithProgressPausesResumesAndIns
   EXPECT_EQ(resumed[0], "HEAD ");
   EXPECT_EQ(resumed[1].rfind("GET bytes=" + std::to_string(kept) + "-", 0), 0u) << resumed[1];
   EXPECT_TRUE(pages.count(UUI_MainUI::StartPage_Extracting)) << "the installation page showed";
-  EXPECT_TRUE(IsGameExist());
+  EXPECT_TRUE(UCommonFunctionLibrary::IsGameExisted());
   EXPECT_EQ(test::readFile(GameFile("Zelan/Content/Paks/big.pak")),
             sources.read("game/Zelan/Content/Paks/big.pak"));
   EXPECT_TRUE(IsClickable("Button_Start"));
@@ -158,18 +162,24 @@ TEST_F(DownloadControlsTest, FreeSpaceTestRefusesAtEqualityClampsAndSurvivesAFai
   for (const Row& row : rows) {
     SCOPED_TRACE(std::to_string(row.available) + " " + std::to_string(row.received));
     ASSERT_TRUE(PumpUntilIdle());
+    ASSERT_TRUE(Pump([&] { return StartPage() == UUI_MainUI::StartPage_Download; }));
     main->HideTips();
     disk.available = row.available;
     sub->GameCurrentSize = row.received;
     ASSERT_TRUE(Click("Button_GetGame"));
     EXPECT_EQ(TipsShown(), !row.downloads);
-    if (!row.downloads) EXPECT_EQ(TextOf("Text_MainUITipsTitle"), "No Enough Space");
+    if (!row.downloads) {
+      EXPECT_EQ(TextOf("Text_MainUITipsTitle"), "No Enough Space");
+    }
     EXPECT_EQ(sub->bGameChecking, row.downloads);
   }
   // A query that fails keeps the last value (here: enough) instead of refusing for good.
   ASSERT_TRUE(PumpUntilIdle());
+  ASSERT_TRUE(Pump([&] { return StartPage() == UUI_MainUI::StartPage_Download; }));
   main->HideTips();
   sub->GameCurrentSize = 0;
+  disk.available = int64_t{1} << 40;
+  gi->OnApplySettingsEvent.broadcast();  // the space texts ask the disk
   disk.available = -1;
   ASSERT_TRUE(Click("Button_GetGame"));
   EXPECT_FALSE(TipsShown());
@@ -181,7 +191,7 @@ TEST_F(DownloadControlsTest, RepairFromTheWindowFetchesOnlyTheCorruptedFilesArch
   StartLauncher();
   ASSERT_TRUE(PumpUntilIdle());
   DownloadAndInstall();
-  ASSERT_TRUE(IsGameExist());
+  ASSERT_TRUE(UCommonFunctionLibrary::IsGameExisted());
   remote.write(mwtest::PackagePath("100002", "Hash.json").substr(1),
                R"({"Zelan.exe": {"md5": ")" + eng::md5Hex("game") +
                    R"(", "zipName": "Game.7z"}, "Zelan/extra.txt": {"md5": ")" +
@@ -231,8 +241,7 @@ TEST_F(DownloadControlsTest, PreDownloadFromTheWindowThenTheReleaseAdoptsIt) {
   ASSERT_TRUE(Click("Button_EnsurePreDownload"));
   EXPECT_EQ(Find("Panel_MainUITips_PreDownload")->visibility(), Visibility::Collapsed);
   ASSERT_TRUE(Pump([&] { return sub->bPreDownloadSuccess && !sub->bPreDownloading; }));
-  Frames(5);
-  EXPECT_EQ(TextOf("Text_PreDownload"), "Pre-download complete");
+  EXPECT_TRUE(Pump([&] { return TextOf("Text_PreDownload") == "Pre-download complete"; }));
 
   // The release: the update fetches no archive again.
   PublishVersion("200002", next, 200002);

@@ -59,6 +59,8 @@ TEST_F(StartGameTest, StartRunsTheGameWithItsArgumentsHidesTheWindowAndGameExitB
   // The game is a child the launcher does not wait for: no zombie is left when it ends.
   const std::vector<int> pids = GamePids();
   ASSERT_EQ(pids.size(), 1u);
+  // The monitor watches the game (its pidfd beside the reaper's) before the game ends.
+  ASSERT_TRUE(Pump([&] { return PidFdsOf(pids[0]) >= 2; }, 40));
   EndGame();
   ASSERT_TRUE(Pump([&] { return WindowVisible(); }));
   EXPECT_TRUE(Find("Button_Start")->isEnabled());
@@ -73,8 +75,9 @@ TEST_F(StartGameTest, ClickIdThatIsNotAPlainWordIsLeftOut) {
   ASSERT_TRUE(PumpUntilIdle());
   ASSERT_TRUE(Click("Button_Start"));
   ASSERT_TRUE(Pump([&] { return GameStarts().size() == 1; }));
-  for (const std::string& a : GameStarts()[0]) EXPECT_EQ(a.rfind("clickid=", 0), std::string::npos);
-  EXPECT_FALSE(HasArgument(GameStarts()[0], "-dx11"));
+  const std::vector<std::string> argv = GameStarts()[0];
+  for (const std::string& a : argv) EXPECT_EQ(a.rfind("clickid=", 0), std::string::npos);
+  EXPECT_FALSE(HasArgument(argv, "-dx11"));
 }
 
 TEST_F(StartGameTest, SecondClickWhileTheCheckRunsStartsOneGame) {
@@ -91,14 +94,15 @@ TEST_F(StartGameTest, SecondClickWhileTheCheckRunsStartsOneGame) {
   EXPECT_EQ(GameStarts().size(), 1u);
 }
 
+// A new version published while the start page shows: the start finds it and offers it.
 TEST_F(StartGameTest, OutOfDateGameOffersTheUpdateInsteadOfStarting) {
   InstallCurrentGame();
+  StartLauncher();
+  ASSERT_TRUE(PumpUntilIdle());
   FGameAssetVersionPatchKeyList newer;
   newer.GameVersionList["0"].GameVersionList.put(
       "Game.7z", FGameAssetVersionInfo{100003, "11111111111111111111111111111111", 10, false});
   PublishVersion("1.2.4.0", newer, 100003);
-  StartLauncher();
-  ASSERT_TRUE(PumpUntilIdle());
   ASSERT_TRUE(Click("Button_Start"));
   ASSERT_TRUE(Pump([&] { return TipsShown(); }));
   EXPECT_EQ(TextOf("Text_MainUITipsDesc"), "new version detected. Update now?");

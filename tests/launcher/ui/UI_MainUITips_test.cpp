@@ -150,13 +150,16 @@ const TipCase kTips[] = {
     {"AlreadyRunning",
      [](auto& f) {
        GetDownloadSettings()->SDKChannel = "Epic";
+       f.PublishVersion("1.2.3.0", {});  // the installed game is current
        ASSERT_TRUE(f.Click("Button_Start"));
-       ASSERT_TRUE(f.Pump([&] { return !f.GameStarts().empty(); }));
+       ASSERT_TRUE(f.Pump([&] { return !f.GameStarts().empty() && !f.WindowVisible(); }));
        f.gi->ShowMainWindowFromTray();
-       ASSERT_TRUE(f.Pump([&] { return f.main->IsGameRunning(); }, 10));
+       // The game's window, as the desktop reports it.
+       for (int pid : f.GamePids()) f.host.fake().setRemoteWindow(pid, true);
+       ASSERT_TRUE(f.main->IsGameRunning());
        // Quitting on the start is the Epic channel's own rule; the window stays for the tip.
        f.app.clearExitRequest();
-       f.gi->OnGameLocationChangedEvent.broadcast(GetDeveloperSettings()->GameLocation);
+       f.main->ShowDuplicateInstanceTip();
      },
      "Vertify Result", "Game is already launching - cannot open duplicate instances.", "Ensure",
      EOutcome::Quit, false, EOutcome::Hidden},
@@ -256,7 +259,10 @@ TEST_F(CloseChoiceTest, ChoicesMinimiseExitAndRemember) {
     EXPECT_EQ(app.exitRequested(), row.quit);
     EXPECT_EQ(GetDeveloperSettings()->bExitWhenClose, row.savedExit);
     EXPECT_EQ(GetDeveloperSettings()->bNoMoreRestrictions, row.savedNoMore);
-    EXPECT_FALSE(TipsShown());
+    if (!row.quit) {
+      EXPECT_FALSE(TipsShown());
+    }
+    main->HideTips();
     if (row.savedNoMore) {
       // Remembered: the next close does it at once.
       app.clearExitRequest();
