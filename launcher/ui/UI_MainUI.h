@@ -78,6 +78,8 @@ class UUI_MainUI : public UUI_Base, public IZelanMainWindow {
   void RequestCloseLauncher() override;
   // Hides to the tray or quits, as the settings say (the base behaviour is not used).
   void Close() override;
+  // A notice of the program (an unwritable folder, unsaved settings) as a tip.
+  void ShowUserNotice(const std::string& Text) override;
 
   // Content event: social links are ready.
   virtual void SetSNSInfos(bool bGlobalPak) {}

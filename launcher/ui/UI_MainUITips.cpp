@@ -86,6 +86,11 @@ void UUI_MainUI::ShowNoEnoughSpaceTip() {
            Action(shared_from_this(), [this] { HideTips(); }));
 }
 
+void UUI_MainUI::ShowUserNotice(const std::string& Notice) {
+  ShowTips(Loc("Notice", "Notice"), Text::fromString(Notice),
+           Action(shared_from_this(), [this] { HideTips(); }));
+}
+
 void UUI_MainUI::ShowDownloadFailedTip(int32_t ErrorCode) {
   bDownloadRequested = false;
   // A pause is no failure; a failed write is shown as the no-space tip.

@@ -67,7 +67,9 @@ inline std::string PackagePath(const std::string& version, const std::string& fi
 inline const std::string kPreDownloadVersionPath =
     "/Packages/Global/WindowsNoEditor/Trunk/PreDownloadVersion.json";
 
-class MainWindowFixture : public ::testing::Test {
+// HostT: the UI host of the run (the fake window host by default, the Qt host for pictures).
+template <class HostT>
+class MainWindowFixtureT : public ::testing::Test {
  public:
   void SetUp() override {
     UUpdateGameInstanceSubsystem::ResetProcessStateForTesting();
@@ -269,7 +271,7 @@ class MainWindowFixture : public ::testing::Test {
   shelltest::ScopedEnv offscreen{"QT_QPA_PLATFORM", "offscreen"};
   shelltest::ShellTestRoot root;
   eng::App app;
-  shelltest::FakeWindowHost host;
+  HostT host;
   shelltest::ScopedHost scoped{host};
   test::TempDir remote;   // the CDN's files
   test::TempDir sources;  // trees that become archives
@@ -281,5 +283,7 @@ class MainWindowFixture : public ::testing::Test {
   AZelanLauncherGameModeBase gameMode;
   std::shared_ptr<UUI_MainUI> main;
 };
+
+using MainWindowFixture = MainWindowFixtureT<shelltest::FakeWindowHost>;
 
 }  // namespace mwtest

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "engine/os/DiskSpace.h"
-#include "engine/ui/FakeDesktopPlatform.h"
 #include "engine/ui/ProgressBar.h"
+#include "engine/ui/testing/FakeDesktopPlatform.h"
 #include "launcher/update/CommonFunctionLibrary.h"
 #include "tests/launcher/ui/MainWindowFixture.h"
 

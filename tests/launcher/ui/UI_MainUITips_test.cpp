@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "engine/os/DiskSpace.h"
-#include "engine/ui/FakeDesktopPlatform.h"
+#include "engine/ui/testing/FakeDesktopPlatform.h"
 #include "tests/launcher/ui/MainWindowFixture.h"
 
 namespace win = eng::ui::win;
