@@ -15,6 +15,7 @@
 #include "engine/core/Log.h"
 #include "engine/os/Process.h"
 #include "engine/ui/HeadlessHost.h"
+#include "engine/ui/TextBlock.h"
 #include "engine/ui/UiHost.h"
 #include "engine/ui/UserNotices.h"
 #include "engine/ui/WindowControl.h"
@@ -249,8 +250,16 @@ TEST(LauncherProgram, AnUnwritableSavedFolderBecomesANoticeForTheTipsAndTheLaunc
     return std::make_unique<eng::ui::HeadlessHost>();
   };
   program.RegisterContent = [] { content::RegisterDefaultContent(); };
+  // The held notice shows as the main window's tip once play began.
+  std::string tip;
   program.OnPlayStarted = [&](UZelanGameInstance& gi) {
     played = true;
+    if (auto window = eng::ui::findFirstLiveWidget<eng::ui::UserWidget>()) {
+      if (auto* desc =
+              dynamic_cast<eng::ui::TextBlock*>(window->getWidgetFromName("Text_MainUITipsDesc"))) {
+        tip = desc->getText().toString();
+      }
+    }
     gi.requestExit();
   };
   eng::LogCapture cap;
@@ -261,10 +270,8 @@ TEST(LauncherProgram, AnUnwritableSavedFolderBecomesANoticeForTheTipsAndTheLaunc
   EXPECT_TRUE(played);
   const std::string folder = staged.root.path("ZelanLauncher/Saved/");
   EXPECT_EQ(cap.count("The folder " + folder + " cannot be written"), 1u);
-  const auto notices = eng::ui::heldUserNotices();
-  ASSERT_EQ(notices.size(), 1u);
-  EXPECT_EQ(notices[0].key, "SavedNotWritable");
-  EXPECT_NE(notices[0].text.find(folder), std::string::npos) << notices[0].text;
+  EXPECT_TRUE(eng::ui::heldUserNotices().empty());
+  EXPECT_NE(tip.find(folder), std::string::npos) << tip;
   eng::ui::resetUserNotices();
 }
 
