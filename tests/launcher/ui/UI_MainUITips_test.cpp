@@ -2,6 +2,7 @@
 // choice with its three boxes; Close while something runs.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -26,11 +27,12 @@ class RoomyDisk : public eng::os::DiskSpaceSource {
 };
 
 enum class EOutcome {
-  Hidden,      // the panel closed, nothing else
-  Quit,        // the launcher asked to quit
-  Download,    // a download-mode check runs and the panel closed
-  Vertify,     // a verification started (the verifying page) and the panel closed
-  StillShown,  // the panel stays (the button did something that keeps it)
+  Hidden,           // the panel closed, nothing else
+  Quit,             // the launcher asked to quit
+  Download,         // a download-mode check runs and the panel closed
+  Vertify,          // a verification started (the verifying page) and the panel closed
+  StillShown,       // the panel stays (the button did something that keeps it)
+  StillVertifying,  // the panel closed, the verification goes on, the launcher stays
 };
 
 struct TipCase {
@@ -68,6 +70,11 @@ void Expect(mwtest::MainWindowFixture& f, EOutcome outcome) {
     case EOutcome::StillShown:
       EXPECT_TRUE(f.TipsShown());
       break;
+    case EOutcome::StillVertifying:
+      EXPECT_FALSE(f.TipsShown());
+      EXPECT_TRUE(f.sub->IsVertifying());
+      EXPECT_FALSE(f.app.exitRequested());
+      break;
   }
 }
 
@@ -87,7 +94,6 @@ TEST_P(TipsTest, TipShowsItsTextsAndItsButtonDoesWhatItSays) {
     ASSERT_TRUE(Click("Button_Ensure"));
     Expect(*this, tip.ensure);
   } else {
-    if (!tip.hasCancel) GTEST_SKIP() << "no Cancel";
     ASSERT_TRUE(Click("Button_Cancel"));
     Expect(*this, tip.cancel);
   }
@@ -166,6 +172,25 @@ const TipCase kTips[] = {
     {"TestEnded", [](auto& f) { f.main->ShowTestEndedTip(); }, "test ended",
      "the test has ended. Thank you for your participation!", "Ensure", EOutcome::Quit, false,
      EOutcome::Hidden},
+    {"CloseWhileVertifying",
+     [](auto& f) {
+       // A verification that takes a while: one large (sparse) file to hash.
+       const std::string big = f.GameFile("Zelan/Content/Paks/big.pak");
+       std::filesystem::create_directories(std::filesystem::path(big).parent_path());
+       eng::files::writeAtomic(big, "");
+       std::filesystem::resize_file(big, std::uintmax_t{1} << 30);
+       f.remote.write(mwtest::PackagePath("-1", "Hash.json").substr(1),
+                      R"({"Zelan/Content/Paks/big.pak": {"md5": "00", "zipName": "Big.7z"}})");
+       f.sub->VertifyGame();
+       ASSERT_TRUE(f.Pump([&] { return f.sub->IsVertifying(); }));
+       GetDeveloperSettings()->bExitWhenClose = true;
+       GetDeveloperSettings()->bNoMoreRestrictions = true;
+       f.host.windows().sendMessage(f.host.gameWindow(), win::WM_CLOSE, 0, 0);
+     },
+     "close Launcher",
+     "Closing the initiator interrupts the verification process. Check whether to close the "
+     "initiator.",
+     "Ensure", EOutcome::Quit, true, EOutcome::StillVertifying},
     {"CloseWhileDownloading",
      [](auto& f) {
        GetDeveloperSettings()->bExitWhenClose = true;
@@ -180,8 +205,17 @@ const TipCase kTips[] = {
      "Ensure", EOutcome::Quit, true, EOutcome::Hidden},
 };
 
-INSTANTIATE_TEST_SUITE_P(EveryTip, TipsTest,
-                         ::testing::Combine(::testing::ValuesIn(kTips), ::testing::Bool()),
+// Every tip with its Ensure, and with its Cancel where it has one.
+std::vector<std::tuple<TipCase, bool>> TipButtons() {
+  std::vector<std::tuple<TipCase, bool>> out;
+  for (const TipCase& tip : kTips) {
+    out.emplace_back(tip, true);
+    if (tip.hasCancel) out.emplace_back(tip, false);
+  }
+  return out;
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryTip, TipsTest, ::testing::ValuesIn(TipButtons()),
                          [](const auto& info) {
                            return std::string(std::get<0>(info.param).name) +
                                   (std::get<1>(info.param) ? "_Ensure" : "_Cancel");
