@@ -14,24 +14,16 @@
 
 namespace {
 
-// bFirstOpen is cleared in the shipped defaults and, when they cannot be written or the user's
-// saved copy names the flag itself, in that copy too: otherwise a saved "True" would report
-// every later start as the first.
+// bFirstOpen is cleared in the shipped defaults (when they lie loose on disk; a pak cannot be
+// changed) and in the user's saved copy: a saved "True" would otherwise report every later start
+// as the first.
 void SaveFirstOpenCleared(ULauncherDeveloperSettings& Settings) {
   const FString Value = eng::configValueText(false);
-  eng::IniFile Defaults;
-  Defaults.load(Settings.defaultConfigPath());
-  Defaults.set(Settings.section(), "bFirstOpen", Value);
-  const bool bDefaultsWritten = Defaults.save(Settings.defaultConfigPath());
-  if (!bDefaultsWritten) {
-    ZL_LOG(LogTemp, Warning, "bFirstOpen not saved to %s", Settings.defaultConfigPath());
-  }
-  eng::IniFile User;
-  const bool bUserLoaded = User.load(Settings.userConfigPath());
-  if (bDefaultsWritten && !(bUserLoaded && User.get(Settings.section(), "bFirstOpen"))) return;
-  User.set(Settings.section(), "bFirstOpen", Value);
-  if (!User.save(Settings.userConfigPath())) {
-    ZL_LOG(LogTemp, Error, "bFirstOpen not saved to %s", Settings.userConfigPath());
+  for (const std::string& Path : {Settings.defaultConfigPath(), Settings.userConfigPath()}) {
+    eng::IniFile Ini;
+    if (!Ini.load(Path) && Path == Settings.defaultConfigPath()) continue;
+    Ini.set(Settings.section(), "bFirstOpen", Value);
+    if (!Ini.save(Path)) ZL_LOG(LogTemp, Warning, "bFirstOpen not saved to %s", Path);
   }
 }
 

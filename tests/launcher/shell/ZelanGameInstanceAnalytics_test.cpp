@@ -112,9 +112,12 @@ TEST_F(AnalyticsStart, FirstStartAfterAnUpdateSendsTheThreeStartEventsInOrderAnd
   EXPECT_EQ(*record.Get("Setting", "InstallExeName"), "Setup_clickid_ab12.exe");
   EXPECT_EQ(*record.Get("Uninstall", "GamePath"), "C:/Games/Marl Game");
   EXPECT_FALSE(GetDeveloperSettings()->bFirstOpen);
-  eng::IniFile defaults;
-  ASSERT_TRUE(defaults.load(GetDeveloperSettings()->defaultConfigPath()));
-  EXPECT_EQ(*defaults.get(GetDeveloperSettings()->section(), "bFirstOpen"), "False");
+  for (const std::string& path :
+       {GetDeveloperSettings()->defaultConfigPath(), GetDeveloperSettings()->userConfigPath()}) {
+    eng::IniFile ini;
+    ASSERT_TRUE(ini.load(path)) << path;
+    EXPECT_EQ(*ini.get(GetDeveloperSettings()->section(), "bFirstOpen"), "False") << path;
+  }
   // The first start after installation puts the game folder below the project folder.
   EXPECT_EQ(GetDeveloperSettings()->GameLocation, root.path("ZelanLauncher/Marl Game"));
 
