@@ -1,6 +1,9 @@
 #include "content/DefaultContent.h"
 
 #include "content/WBP_MainUI.h"
+#include "content/WBP_Settings.h"
+#include "content/WBP_ToolBar.h"
+#include "content/WBP_UpdateTips.h"
 #include "engine/ui/GeneralProjectSettings.h"
 #include "engine/ui/ImageDecoder.h"
 #include "engine/ui/Texture2D.h"
@@ -10,6 +13,9 @@ namespace content {
 
 void RegisterDefaultContent() {
   eng::ui::registerWidgetClass<WBP_MainUI_C>(WBP_MainUI_C::kAssetPath);
+  eng::ui::registerWidgetClass<WBP_ToolBar_C>(WBP_ToolBar_C::kAssetPath);
+  eng::ui::registerWidgetClass<WBP_Settings_C>(WBP_Settings_C::kAssetPath);
+  eng::ui::registerWidgetClass<WBP_UpdateTips_C>(WBP_UpdateTips_C::kAssetPath);
   FGeneralProjectSettings& Project = GetGeneralProjectSettings();
   Project.ProjectDisplayedTitle = kProjectDisplayedTitle;
   if (eng::ui::imageDecoder())

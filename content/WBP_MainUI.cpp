@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "content/WBP_ToolBar.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/CanvasPanel.h"
 #include "engine/ui/CheckBox.h"
@@ -16,6 +17,7 @@
 #include "engine/ui/Texture2D.h"
 #include "engine/ui/UiHost.h"
 #include "engine/ui/VerticalBox.h"
+#include "engine/ui/WidgetClass.h"
 #include "engine/ui/WidgetSwitcher.h"
 #include "launcher/update/UpdateGameInstanceSubsystem.h"
 
@@ -120,6 +122,12 @@ std::shared_ptr<Widget> WBP_MainUI_C::buildTree() {
       MakeText("Text_Title", Text::fromString(GetGeneralProjectSettings().ProjectDisplayedTitle),
                16.f, kMuted),
       Rect{20, 11, 400, 22});
+  // The tool bar over the strip: title, language, settings, minimise, close.
+  if (const WidgetClass* ToolBarClass = loadWidgetClass(WBP_ToolBar_C::kAssetPath)) {
+    if (auto ToolBar = createChildWidget(*ToolBarClass)) {
+      Root->addChildAt(ToolBar, Rect{0, 0, 1344, WBP_ToolBar_C::kHeight})->zOrder = 1;
+    }
+  }
 
   Root->addChildAt(std::make_shared<Image>("Image_Logo"), Rect{60, 70, 360, 120});
 

@@ -13,6 +13,7 @@
 #include "engine/ui/WidgetSwitcher.h"
 #include "launcher/shell/LauncherShellConstants.h"
 #include "launcher/shell/ZelanGameInstance.h"
+#include "launcher/ui/GameLocationGuard.h"
 #include "launcher/ui/UI_MainUI.h"
 #include "launcher/update/CommonFunctionLibrary.h"
 #include "launcher/update/LauncherDeveloperSettings.h"
@@ -223,12 +224,7 @@ void UUI_MainUI::ShowDownloadSettings() {
 }
 
 bool UUI_MainUI::CanChangeLocation() const {
-  if (UCommonFunctionLibrary::IsGameZipExisted()) return false;
-  UUpdateGameInstanceSubsystem* Update = GetUpdateSubsystem();
-  if (!Update) return true;
-  // No folder change under a running check, download, extraction or verification, installed
-  // game or not: they all write into the folder.
-  return !Update->bGameChecking && !Update->bUnZiping && !Update->IsVertifying();
+  return CanChangeGameLocation(GetUpdateSubsystem());
 }
 
 void UUI_MainUI::ShowChangeLocationRefusedTip() {
