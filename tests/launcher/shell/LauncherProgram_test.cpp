@@ -21,6 +21,7 @@
 #include "engine/ui/WindowControl.h"
 #include "launcher/shell/ZelanGameInstance.h"
 #include "launcher/shell/ZelanLauncherPlayerController.h"
+#include "launcher/ui/UI_MainUI.h"
 #include "tests/launcher/shell/ShellTestSupport.h"
 
 #ifdef ZL_HAVE_QT_HOST
@@ -254,7 +255,7 @@ TEST(LauncherProgram, AnUnwritableSavedFolderBecomesANoticeForTheTipsAndTheLaunc
   std::string tip;
   program.OnPlayStarted = [&](UZelanGameInstance& gi) {
     played = true;
-    if (auto window = eng::ui::findFirstLiveWidget<eng::ui::UserWidget>()) {
+    if (auto window = eng::ui::findFirstLiveWidget<UUI_MainUI>()) {
       if (auto* desc =
               dynamic_cast<eng::ui::TextBlock*>(window->getWidgetFromName("Text_MainUITipsDesc"))) {
         tip = desc->getText().toString();

@@ -13,7 +13,7 @@ namespace {
 class ToolBarTest : public mwtest::MainWindowFixture {
  protected:
   void SetUp() override {
-    MainWindowFixture::SetUp();
+    mwtest::MainWindowFixture::SetUp();
     StartLauncher();
     ASSERT_TRUE(PumpUntilIdle());
     auto Bars = eng::ui::getAllWidgetsOfClass<UUI_ToolBar>(host.viewport(), false);

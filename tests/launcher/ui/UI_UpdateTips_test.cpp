@@ -45,7 +45,7 @@ class ScriptedDiskSpace : public eng::os::DiskSpaceSource {
 class UpdatePromptTest : public mwtest::MainWindowFixture {
  protected:
   void SetUp() override {
-    MainWindowFixture::SetUp();
+    mwtest::MainWindowFixture::SetUp();
     GetDeveloperSettings()->PatchVersion = 7;
     GetDeveloperSettings()->LauncherVersion = "1.2.3";
     GetDownloadSettings()->SDKChannel = "Epic";
