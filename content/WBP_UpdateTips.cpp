@@ -104,8 +104,11 @@ void WBP_UpdateTips_C::ShowVersionAndContent(const FString& Version, const int64
     Lines.resize(kMaxLines);
     Lines.back() += " ...";
   }
-  for (const std::string& Line : Lines)
-    VB_Content->addChild(MakeText("", Text::fromString(Line), 14.f));
+  for (const std::string& Line : Lines) {
+    if (auto* Slot = VB_Content->addChildToBox(MakeText("", Text::fromString(Line), 14.f))) {
+      Slot->padding = Margin{0, 0, 0, 5};
+    }
+  }
 }
 
 void WBP_UpdateTips_C::ShowListenerMissingTip() {
