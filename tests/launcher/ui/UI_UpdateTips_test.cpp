@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -260,6 +261,23 @@ TEST_F(UpdatePromptTest, ASelfUpdaterThatCannotStartIsShownAndThePromptStays) {
   EXPECT_NE(Prompt(), nullptr);
   EXPECT_EQ(PromptText("Text_Error"), "The updater could not be started. Please try again.");
   EXPECT_FALSE(app.exitRequested());
+}
+
+// The tray icon's restore checks the launcher version again: a newer one published since the
+// start shows the prompt then.
+TEST_F(UpdatePromptTest, TheTrayRestoreChecksTheLauncherVersionAgain) {
+  const std::string List = remote.read(kLauncherList.substr(1));
+  std::remove(remote.file(kLauncherList.substr(1)).c_str());
+  StartWithEvents();
+  ASSERT_TRUE(PumpUntilIdle());
+  ASSERT_EQ(Prompt(), nullptr);
+  remote.write(kLauncherList.substr(1), List);
+  host.windows().sendMessage(
+      host.gameWindow(), AZelanLauncherPlayerController::kTrayCallbackMessage,
+      AZelanLauncherPlayerController::kTrayIconId, eng::ui::win::WM_LBUTTONDOWN);
+  ASSERT_TRUE(Pump([&] { return Prompt() && Count("starter_update_popup_prompt") == 1; }));
+  ASSERT_TRUE(PumpUntilIdle());
+  EXPECT_EQ(cdn->requestsFor(kLauncherList).size(), 2u);
 }
 
 }  // namespace
