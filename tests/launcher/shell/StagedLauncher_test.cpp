@@ -10,15 +10,16 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <iostream>
 #include <map>
 #include <memory>
 #include <optional>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -33,6 +34,7 @@
 
 #include "engine/core/Config.h"
 #include "engine/core/Files.h"
+#include "engine/core/Strings.h"
 #include "engine/os/Process.h"
 #include "engine/ui/WindowControl.h"
 #include "tests/launcher/shell/ShellTestSupport.h"
@@ -62,6 +64,17 @@ std::size_t Count(const std::string& Text, const std::string& Needle) {
     ++N;
   }
   return N;
+}
+
+// True when the line begins with a log stamp "[yyyy.mm.dd-hh.mm.ss:mmm]".
+bool IsLogStamp(std::string_view Line) {
+  constexpr std::string_view Form = "[dddd.dd.dd-dd.dd.dd:ddd]";
+  if (Line.size() < Form.size()) return false;
+  for (std::size_t I = 0; I < Form.size(); ++I) {
+    const bool bDigit = Line[I] >= '0' && Line[I] <= '9';
+    if (Form[I] == 'd' ? !bDigit : Line[I] != Form[I]) return false;
+  }
+  return true;
 }
 
 // Runs a command to its end; its exit code (-1 when it could not run).
@@ -385,11 +398,13 @@ TEST(StagedLauncher, EachDesktopFaultIsToldInOneLineWithItsExitCodeAndNoUserValu
     if (Row.bRuns && !Row.bReadOnlyRoot) {
       // The log file begins the run with its process id, version and command line.
       const std::string Log = test::readFile(Stage.Saved("Logs/ZelanLauncher.log"));
-      EXPECT_TRUE(std::regex_search(
-          Log, std::regex(R"(^\[20\d\d\.\d\d\.\d\d-\d\d\.\d\d\.\d\d:\d{3}\]\[  0\]LogTemp: )"
-                          R"(Display: ZelanLauncher starts: pid \d+, version 1\.2\.3, command )"
-                          R"(line: -ForceOpen)")))
-          << Log.substr(0, 400);
+      const std::string First = Log.substr(0, Log.find('\n'));
+      EXPECT_TRUE(IsLogStamp(First)) << First;
+      EXPECT_TRUE(
+          eng::startsWith(std::string_view(First).substr(std::min<std::size_t>(25, First.size())),
+                          "[  0]LogTemp: Display: ZelanLauncher starts: pid "))
+          << First;
+      EXPECT_TRUE(Contains(First, ", version 1.2.3, command line: -ForceOpen")) << First;
       for (const std::string& Needle : Needles) EXPECT_TRUE(Contains(Log, Needle)) << Needle;
     }
     if (Row.bReadOnlyRoot) {
@@ -512,16 +527,20 @@ struct FWindowGeometry {
 std::optional<FWindowGeometry> FindLauncherWindow() {
   std::string Tree;
   if (RunToEnd({"/usr/bin/xwininfo", "-root", "-children"}, &Tree) != 0) return std::nullopt;
-  std::smatch Match;
-  const std::regex Line(R"((0x[0-9a-f]+) "[^"]*": \("[^"]*" "ZelanLauncher"\))");
-  if (!std::regex_search(Tree, Match, Line)) return std::nullopt;
+  std::string Id;
+  std::istringstream Lines(Tree);
+  for (std::string Line; std::getline(Lines, Line);) {
+    const std::size_t At = Line.find("0x");
+    if (At == std::string::npos || !Contains(Line, "\" \"ZelanLauncher\")")) continue;
+    Id = Line.substr(At, Line.find(' ', At) - At);
+    break;
+  }
+  if (Id.empty()) return std::nullopt;
   std::string Info;
-  if (RunToEnd({"/usr/bin/xwininfo", "-id", Match[1].str()}, &Info) != 0) return std::nullopt;
-  const auto Number = [&](const char* Key) {
-    std::smatch M;
-    return std::regex_search(Info, M, std::regex(std::string(Key) + R"(:\s+(-?\d+))"))
-               ? std::stoi(M[1].str())
-               : -100000;
+  if (RunToEnd({"/usr/bin/xwininfo", "-id", Id}, &Info) != 0) return std::nullopt;
+  const auto Number = [&](const std::string& Key) {
+    const std::size_t At = Info.find(Key + ":");
+    return At == std::string::npos ? -100000 : std::atoi(Info.c_str() + At + Key.size() + 1);
   };
   FWindowGeometry G;
   G.bViewable = Contains(Info, "Map State: IsViewable");
@@ -551,6 +570,14 @@ TEST(StagedLauncher, AtADesktopScaleOfOneAndAHalfTheWholeWindowIsOnAFullHdScreen
   shelltest::ScopedEnv Platform("QT_QPA_PLATFORM", "xcb");
   std::optional<shelltest::ScopedEnv> Scale;
   Scale.emplace("QT_SCALE_FACTOR", "1.5");
+#ifdef __SANITIZE_ADDRESS__
+  // The X keyboard library reads a name with strndup past its end under the strict string
+  // checks; that library is not ours.
+  const char* Asan = std::getenv("ASAN_OPTIONS");
+  shelltest::ScopedEnv AsanOptions(
+      "ASAN_OPTIONS",
+      std::string(Asan ? Asan : "") + (Asan && *Asan ? ":" : "") + "strict_string_checks=0");
+#endif
 
   auto Launcher = StartLauncher(Stage, {"-ForceOpen"}, false);
   ASSERT_TRUE(WaitForStderr(Stage,
