@@ -113,8 +113,7 @@ void PostSavedFolderNotice() {
   const std::string Folder = eng::paths::projectSavedDir();
   std::string Text = eng::ui::Localization::get().lookup(
       "ZelanLauncherNS", "SavedNotWritable",
-      "The folder {0} cannot be written: your settings and download progress cannot be saved. "
-      "Give your user write access to it, or install the launcher in a folder of your own.");
+      "Cannot write to {0}: settings and download progress are not saved.");
   if (const std::size_t At = Text.find("{0}"); At != std::string::npos) {
     Text.replace(At, 3, Folder);
   }
@@ -217,9 +216,9 @@ int RunZelanLauncher(int& argc, char** argv, const FLauncherProgram& Program) {
     eng::setConfigSaveFailureHandler([](const std::string& Path) {
       std::string Text = eng::ui::Localization::get().lookup(
           "ZelanLauncherNS", "SettingsNotSaved",
-          "Your settings could not be saved to {0}: they apply until the launcher closes.");
+          "{0} could not be saved: the change lasts until the launcher closes.");
       if (const std::size_t At = Text.find("{0}"); At != std::string::npos) {
-        Text.replace(At, 3, Path);
+        Text.replace(At, 3, Path.substr(Path.rfind('/') + 1));
       }
       eng::ui::postUserNotice("SettingsNotSaved", Text);
     });
