@@ -631,6 +631,6 @@ TEST(StagedLauncher, AtADesktopScaleOfOneAndAHalfTheWholeWindowIsOnAFullHdScreen
 
   Launcher->sendSignal(SIGTERM);
   ASSERT_EQ(Launcher->wait(20.0 * kSlow), WaitResult::Exited);
-  EXPECT_EQ(Launcher->exitCode(), 0);
+  EXPECT_EQ(Launcher->exitCode(), 0) << Stage.Stderr();
 }
 #endif
