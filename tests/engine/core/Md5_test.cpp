@@ -9,17 +9,17 @@
 #include <random>
 #include <string>
 
+#include "tests/support/TempDir.h"
+
 namespace {
 
 namespace fs = std::filesystem;
 
+// Each test has a fresh folder of its own: tests run in parallel, each in its own process
+// namespace, where the process ids (and so any name made from them) are the same.
 class Md5File : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("md5_test_" + std::to_string(::getpid()));
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
+  void SetUp() override { dir_ = fs::path(tmp_.path()); }
 
   std::string write(const std::string& name, const std::string& bytes) {
     const fs::path p = dir_ / name;
@@ -27,6 +27,7 @@ class Md5File : public ::testing::Test {
     return p.string();
   }
 
+  test::TempDir tmp_;
   fs::path dir_;
 };
 
