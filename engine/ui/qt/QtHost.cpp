@@ -193,10 +193,12 @@ int QtHost::run(eng::App& app) {
     timer.start(static_cast<int>(std::ceil(app.nextFrameDelay() * 1000.0)));
   });
   // Work from other threads (finished downloads) brings the next frame forward. The queued call
-  // is dropped with the timer when the loop has ended.
+  // is dropped with the timer when the loop has ended. It names the timer's slot rather than
+  // queueing a functor: a functor's holder is made here on the waking thread and freed by Qt on
+  // the main thread, with only Qt's own (uninstrumented) event queue between the two, which the
+  // thread sanitizer reports as a race; the call by name keeps all of that inside Qt.
   app.setWakeHandler([&timer] {
-    QMetaObject::invokeMethod(
-        &timer, [&timer] { timer.start(0); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(&timer, "start", Qt::QueuedConnection, Q_ARG(int, 0));
   });
   timer.start(0);
   const int code = QApplication::exec();
