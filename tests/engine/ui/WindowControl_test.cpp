@@ -3,6 +3,7 @@
 #include "engine/ui/WindowControl.h"
 
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -45,6 +46,8 @@ class ChildProcess {
     }
     close(toParent[1]);
     fromChild_ = fdopen(toParent[0], "r");
+    // Unbuffered, so that a line not yet read is always still in the pipe for poll() to see.
+    if (fromChild_) setvbuf(fromChild_, nullptr, _IONBF, 0);
   }
   ~ChildProcess() {
     if (pid_ > 0) {
@@ -54,9 +57,14 @@ class ChildProcess {
     if (fromChild_) fclose(fromChild_);
   }
   pid_t pid() const { return pid_; }
+  // The child's next line; empty when none comes within a generous time (an unanswered
+  // request fails the comparison instead of hanging the test).
   std::string readLine() {
     char buf[128];
-    if (!fromChild_ || !fgets(buf, sizeof(buf), fromChild_)) return {};
+    if (!fromChild_) return {};
+    pollfd p{fileno(fromChild_), POLLIN, 0};
+    if (::poll(&p, 1, 30000) <= 0) return {};
+    if (!fgets(buf, sizeof(buf), fromChild_)) return {};
     std::string s(buf);
     if (!s.empty() && s.back() == '\n') s.pop_back();
     return s;
