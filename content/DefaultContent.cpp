@@ -1,5 +1,6 @@
 #include "content/DefaultContent.h"
 
+#include "content/OperationsContent.h"
 #include "content/WBP_MainUI.h"
 #include "content/WBP_Settings.h"
 #include "content/WBP_ToolBar.h"
@@ -16,6 +17,7 @@ void RegisterDefaultContent() {
   eng::ui::registerWidgetClass<WBP_ToolBar_C>(WBP_ToolBar_C::kAssetPath);
   eng::ui::registerWidgetClass<WBP_Settings_C>(WBP_Settings_C::kAssetPath);
   eng::ui::registerWidgetClass<WBP_UpdateTips_C>(WBP_UpdateTips_C::kAssetPath);
+  RegisterOperationsContent();
   FGeneralProjectSettings& Project = GetGeneralProjectSettings();
   Project.ProjectDisplayedTitle = kProjectDisplayedTitle;
   if (eng::ui::imageDecoder())
