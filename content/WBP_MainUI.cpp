@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <string>
 
+#include "content/OperationsContent.h"
+#include "content/WBP_SnsRow.h"
 #include "content/WBP_ToolBar.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/CanvasPanel.h"
@@ -133,6 +135,7 @@ std::shared_ptr<Widget> WBP_MainUI_C::buildTree() {
 
   auto Announce = std::make_shared<CanvasPanel>("Group_Announce");
   AddFrame(*Announce, "Image_AnnounceFrame", Rect{0, 0, 560, 250});
+  AddOperationsPanels(*this, *Root, *Announce);
   Root->addChildAt(Announce, Rect{60, 206, 560, 250});
 
   Root->addChildAt(std::make_shared<ListView>("List_SNS"), Rect{60, 470, 560, 48});
@@ -567,6 +570,10 @@ bool WBP_MainUI_C::StartDownload() {
 bool WBP_MainUI_C::StartPreDownload() {
   ShowProgress(EProgressView::PreDownload);
   return true;
+}
+
+void WBP_MainUI_C::SetSNSInfos(bool bGlobalPak) {
+  ShowSocialLinks(*List_SNS, SNSInfos);
 }
 
 }  // namespace content

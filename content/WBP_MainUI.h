@@ -53,6 +53,7 @@ class WBP_MainUI_C : public UUI_MainUI {
   void nativeTick(float DeltaSeconds) override;
 
   void InitMainUI_BP() override;
+  void SetSNSInfos(bool bGlobalPak) override;
   void OnDownloadSuccess() override;
   void OnGameExit() override;
   void OnVertifyStart_Lua() override;

@@ -11,8 +11,9 @@
 // the content through the overridable events below, reading the update subsystem's sizes.
 //
 // The class is split by concern: UI_MainUI.cpp (construction, start area, disk space, logo,
-// tick, event handlers), UI_MainUIStartGame.cpp (game start), UI_MainUITips.cpp (tips and
-// closing), UI_MainUIDownloadControls.cpp (download, pause, pre-download, repair, folder).
+// tick, event handlers), UI_MainUISocial.cpp (social links and test status), UI_MainUIStartGame.cpp
+// (game start), UI_MainUITips.cpp (tips and closing), UI_MainUIDownloadControls.cpp (download,
+// pause, pre-download, repair, folder).
 //
 // Construction order (nativeConstruct): the base construct; the button bindings; the settings
 // texts, InitMainUI, the logo and the space texts; the game instance's and the update
@@ -26,6 +27,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -105,6 +107,10 @@ class UUI_MainUI : public UUI_Base, public IZelanMainWindow {
   bool IsGameRunning() const;
 
   // Read-only views for tests and content.
+  const eng::CiMap<FSNSInfos>& GetSNSInfos() const { return SNSInfos; }
+  int32_t GetSNSInfoLength() const { return SNSInfoLength; }
+  int32_t GetSNSInfoCount() const { return SNSInfoCount; }
+  bool IsTestCompletion() const { return bTestCompletion; }
   int64_t GetRequiredDiskSpace() const { return RequiredDiskSpace; }
   int64_t GetFreeDiskSpace() const { return FreeDiskSpace; }
   bool IsCheckingGameVersion() const { return bIsCheckingGameVersion; }
@@ -194,9 +200,27 @@ class UUI_MainUI : public UUI_Base, public IZelanMainWindow {
   bool IsGameExist() const;
   bool IsGameZIPExist() const;
   eng::ui::Text GetVertifyText() const;
-  // Social links and test status (filled in by their own file).
+  // --- Social links and test status (UI_MainUISocial.cpp). ---
   void RequestSNSInfo();
   void RequestTestCompletionStatus();
+  void OnOverseasSNSInfoLoaded(const FString& Url, bool bSuccess, int32_t Code,
+                               const FString& Body);
+  void OnDomesticSNSInfoLoaded(const FString& Url, bool bSuccess, int32_t Code,
+                               const FString& Body);
+  // Empties every language's list; the keys stay.
+  void ResetSNSInfos();
+  // False when the language's list already has an entry of the platform (any case).
+  bool IsNewSNSPlatform(const FString& PlatformCode, const FString& Language) const;
+  using FSNSImageCallback = std::function<void(std::shared_ptr<eng::ui::Texture2D>)>;
+  // One PNG image through the engine's HTTP layer; the callback runs later on the main thread.
+  void DownloadSNSImage(const FString& Url, FSNSImageCallback Callback);
+  // The answer to one image of the social-link fetch `Fetch`.
+  void AddSNSInfoWithImage(uint64_t Fetch, const FSNSInfo& Captured,
+                           std::shared_ptr<eng::ui::Texture2D> Texture);
+  void OnTestCompletionStatusLoaded(const FString& Url, bool bSuccess, int32_t Code,
+                                    const FString& Body);
+  // Removes the update subsystem's launcher update prompt from its parent, when shown.
+  void RemoveLauncherUpdatePrompt();
 
   // --- Game start (UI_MainUIStartGame.cpp). ---
   void OnGetRemoteGameVersion(bool bOutofVersion);
@@ -251,6 +275,7 @@ class UUI_MainUI : public UUI_Base, public IZelanMainWindow {
   // --- Native state. ---
   bool bIsCheckingGameVersion = false;
   bool bTestCompletion = false;
+  uint64_t SNSFetchNumber = 0;  // grows with every answer of the social-link request
   int64_t RequiredDiskSpace = 0;
   int64_t FreeDiskSpace = 0;
   eng::Delegate<void()> TipsEnsureCallback;
