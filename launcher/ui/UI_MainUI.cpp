@@ -22,7 +22,9 @@
 
 using eng::ui::Visibility;
 
-UUI_MainUI::UUI_MainUI() : RequiredDiskSpace(kRequiredDiskSpace) {
+UUI_MainUI::UUI_MainUI()
+    : RequiredDiskSpace(GetDownloadSettings() ? GetDownloadSettings()->RequiredDiskSpace
+                                              : kRequiredDiskSpace) {
   bindWidget(WidgetSwitcher_Start, "WidgetSwitcher_Start");
   bindWidget(WS_Content, "WS_Content");
   bindWidget(WS_Icon, "WS_Icon");

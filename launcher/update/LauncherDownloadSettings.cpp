@@ -20,6 +20,7 @@ ULauncherDownloadSettings::ULauncherDownloadSettings()
   property("bGlobalPak", &bGlobalPak);
   property("bDebugQuillSDK", &bDebugQuillSDK);
   property("RealCDN", &RealCDN);
+  property("RequiredDiskSpace", &RequiredDiskSpace);
   property("PakBranch", &PakBranch);
   property("PreDownLoadName", &PreDownLoadName);
   property("SDKChannel", &SDKChannel);

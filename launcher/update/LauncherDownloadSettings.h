@@ -55,6 +55,10 @@ class ULauncherDownloadSettings : public eng::SettingsObject {
   bool bDebugQuillSDK = true;
   // ro,ed. Take the CDN tables from the external events instead of the internal ones.
   bool RealCDN = false;
+  // ro,ed. Bytes the installed game needs on disk, shown as the space the game needs and checked
+  // before a download; the size of the release this launcher installs (the shipped game's
+  // 34252364185 bytes, 31.90 GiB, unless a release configures its own).
+  int64_t RequiredDiskSpace = 34252364185;
   // rw. Branch folder segment of every remote path.
   FString PakBranch = "Trunk";
   // rw. Folder, inside the game folder, of the pre-downloaded version.

@@ -573,6 +573,9 @@ bool configureLauncher(const std::string& stagedRoot, const LauncherConfig& c, s
                                    {"LauncherName", c.names.launcherName},
                                    {"LauncherFlag", c.names.launcherFlag},
                                    {"PakBranch", c.names.branch}});
+  if (c.requiredDiskSpace > 0) {
+    download = setIniKeys(download, {{"RequiredDiskSpace", std::to_string(c.requiredDiskSpace)}});
+  }
   developer = setIniKeys(developer, {{"GameLocation", c.gameDir},
                                      {"PatchVersion", std::to_string(c.patchVersion)},
                                      {"LauncherVersion", c.launcherVersion}});

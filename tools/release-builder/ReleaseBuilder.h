@@ -102,6 +102,9 @@ struct LauncherConfig {
   std::string launcherVersion = "1.0.1";
   LauncherNames names;
   std::string updatePublicKey;  // the self-updater's key for signed lists; empty: unsigned
+  // Bytes the installed demo game needs (RequiredDiskSpace): a small release must not ask for
+  // the 31.90 GiB the shipped launcher is set up for. 0 keeps the shipped value.
+  int64_t requiredDiskSpace = int64_t{1} << 30;
 };
 bool configureLauncher(const std::string& stagedRoot, const LauncherConfig& config,
                        std::string& error);

@@ -10,7 +10,7 @@
 //   zl-release-builder demo-files --out DIR --game-exe EXE [--data-mib N] [--variant 1|2]
 //   zl-release-builder configure-launcher --root STAGED_ROOT --cdn URL [--cdn URL]...
 //                           --ops-url URL --game-dir DIR [--patch-version N]
-//                           [--update-public-key BASE64]
+//                           [--update-public-key BASE64] [--required-bytes N]
 //   zl-release-builder demo --out CDN --game-exe EXE --ops-url URL [--data-mib N]
 //                           [--root STAGED_ROOT] [--work DIR] [--next none|pre-download|publish]
 // Common options: --branch B (default Trunk), --launcher-name N (default Demo), --launcher-flag F.
@@ -160,6 +160,9 @@ int main(int argc, char** argv) {
     c.patchVersion = static_cast<int32_t>(patch);
     c.names = names;
     c.updatePublicKey = a.get("--update-public-key");
+    if (a.has("--required-bytes") && !number(a.get("--required-bytes"), c.requiredDiskSpace)) {
+      return fail("--required-bytes needs a number");
+    }
     if (!a.has("--root") || c.cdnUrls.empty() || c.gameDir.empty()) {
       return fail("configure-launcher needs --root, --cdn and --game-dir");
     }

@@ -189,6 +189,8 @@ TEST_F(ReleaseBuilder, LauncherConfigurationPakPointsAtTheCdnsAndKeepsOtherKeys)
   ASSERT_TRUE(pak->read("Config/CDNWeight.json", weights));
   EXPECT_NE(download.find("LauncherDownloadCDN=http://127.0.0.1:1001\n"), std::string::npos);
   EXPECT_NE(download.find("RealCDN=False\n"), std::string::npos);
+  // A small demo release asks for 1 GiB, not the shipped game's 31.90 GiB.
+  EXPECT_NE(download.find("RequiredDiskSpace=1073741824\n"), std::string::npos);
   EXPECT_NE(download.find("DomesticOperationsUrl=http://127.0.0.1:1001/Operations\n"),
             std::string::npos);
   EXPECT_NE(developer.find("GameLocation=/games/Zelan\n"), std::string::npos);
