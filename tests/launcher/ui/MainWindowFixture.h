@@ -36,6 +36,7 @@
 #include "engine/core/Md5.h"
 #include "engine/core/Paths.h"
 #include "engine/http/Http.h"
+#include "engine/os/DiskSpace.h"
 #include "engine/os/Process.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/CheckBox.h"
@@ -71,6 +72,19 @@ inline const std::string kPreDownloadVersionPath =
 template <class HostT>
 class MainWindowFixtureT : public ::testing::Test {
  public:
+  // A disk with room for any test's download (1 TiB free).
+  struct RoomyDiskSource : eng::os::DiskSpaceSource {
+    bool query(const std::string&, eng::os::DiskSpace& out) override {
+      out.availableBytes = out.freeBytes = out.totalBytes = int64_t{1} << 40;
+      return true;
+    }
+  } roomyDisk;
+
+  // The window checks the disk before a download, and the machine running the tests may have
+  // less free than the game's 31.90 GiB. Installed before the members of a derived fixture are
+  // made, so tests of the check script their own disk over this one.
+  MainWindowFixtureT() { eng::os::setDiskSpaceSource(&roomyDisk); }
+
   void SetUp() override {
     UUpdateGameInstanceSubsystem::ResetProcessStateForTesting();
     // No self-updater check: one running on this machine must not end the test.
@@ -87,6 +101,7 @@ class MainWindowFixtureT : public ::testing::Test {
   }
 
   void TearDown() override {
+    eng::os::setDiskSpaceSource(nullptr);
     EndGame();
     if (gi && gi->isInitialized()) {
       gameMode.EndPlay();
