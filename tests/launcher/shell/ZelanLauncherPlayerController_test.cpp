@@ -299,6 +299,8 @@ TEST(PlayerControllerHeadless, WithoutAWindowTheMenuAndTheIconAreStillMade) {
   EXPECT_EQ(host.fake().calls().back(), "tray add 100 window=null message=1025 tip=ZelanLauncher");
   gameMode.GetPlayerController()->HideMainWindow();  // nothing to hide; no crash
   EXPECT_EQ(app.fixedFrameRate(), 10.f);
+  // The widgets on the screen go before the game instance they were made for.
+  host.viewport().removeAll();
 }
 
 }  // namespace

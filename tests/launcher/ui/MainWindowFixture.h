@@ -107,7 +107,10 @@ class MainWindowFixtureT : public ::testing::Test {
       gameMode.EndPlay();
       gi->shutdown();
     }
-    // The game instance (and the service its subsystem holds) goes before the HTTP manager.
+    // The widgets on the screen go before the game instance they were made for (a widget's end
+    // clears its timers in that instance), and the game instance (and the service its subsystem
+    // holds) goes before the HTTP manager.
+    host.viewport().removeAll();
     main.reset();
     app.setGameInstance(nullptr);
     gi.reset();
