@@ -25,7 +25,9 @@ const std::string& inputPath() {
   return path;
 }
 
+// Statics end in the reverse order of their making: the path is made first so it outlives this.
 struct RemoveAtExit {
+  RemoveAtExit() { inputPath(); }
   ~RemoveAtExit() { eng::files::remove(inputPath()); }
 };
 
