@@ -81,9 +81,10 @@ class FileServer {
   }
 
   std::string root_;
-  test::ScriptedServer server_;
   mutable std::mutex mutex_;
   std::map<std::string, std::pair<int, std::chrono::milliseconds>> faults_;
+  // Last, so it stops (and its threads stop calling answer()) before the members above go.
+  test::ScriptedServer server_;
 };
 
 // 2026-06-01 00:00:00 UTC in milliseconds.
